@@ -1,0 +1,47 @@
+#pragma once
+#include <QImage>
+#include <QWidget>
+
+#include "platform/raster/TBitmap.h"
+#include "platform/raster/TCanvas.h"
+
+enum TAlign { alNone, alClient };
+
+// A widget that shows its Picture bitmap. Drawing on the picture marks the
+// widget for a repaint. With AutoSize the widget takes the picture's size; with
+// Transparent the colour of the picture's bottom-left pixel is not shown, so a
+// transparent image laid over another lets it show through.
+class TImage : public QWidget {
+    Q_OBJECT
+public:
+    explicit TImage(QWidget* parent = nullptr);
+
+    TBitmap& Picture() { return picture_; }
+    TCanvas& Canvas() { return picture_.Canvas(); }
+
+    bool AutoSize() const { return autoSize_; }
+    void SetAutoSize(bool on);
+    bool Transparent() const { return transparent_; }
+    void SetTransparent(bool on);
+    TAlign Align() const { return align_; }
+    // alClient fills the parent widget and follows its size.
+    void SetAlign(TAlign align);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void PictureChanged();
+    void FollowParent();
+
+    TBitmap picture_;
+    bool autoSize_ = false;
+    bool transparent_ = false;
+    TAlign align_ = alNone;
+    QSize shownSize_;  // picture size at the last AutoSize adjustment
+    QImage transparentCache_;
+    bool transparentCacheValid_ = false;
+};

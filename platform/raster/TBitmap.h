@@ -1,0 +1,54 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/raster/TColor.h"
+
+class TCanvas;
+
+// A 24-bit device-independent bitmap: rows bottom-up, stride
+// ScanlineBytes(Width, 24, 32), bytes blue, green, red per pixel.
+// New or enlarged areas are white; resizing keeps the pixels that stay inside
+// (anchored at the top-left corner of the image). Every bitmap has one canvas.
+class TBitmap {
+public:
+    TBitmap();
+    TBitmap(int32_t width, int32_t height);
+    ~TBitmap();
+    TBitmap(const TBitmap&) = delete;
+    TBitmap& operator=(const TBitmap&) = delete;
+
+    int32_t Width() const { return width_; }
+    int32_t Height() const { return height_; }
+    void SetWidth(int32_t width) { SetSize(width, height_); }
+    void SetHeight(int32_t height) { SetSize(width_, height); }
+    // Negative sizes count as 0. Throws std::runtime_error when the block would
+    // not fit in 32-bit addressing (stride * height > INT32_MAX).
+    void SetSize(int32_t width, int32_t height);
+
+    int32_t Stride() const { return stride_; }
+    // Image row y (0 = top) or nullptr when y is outside 0..Height-1.
+    uint8_t* ScanLine(int32_t y);
+    const uint8_t* ScanLine(int32_t y) const;
+    // Start of the pixel block: the bottom image row. nullptr when empty.
+    uint8_t* Bits() { return pixels_.empty() ? nullptr : pixels_.data(); }
+    const uint8_t* Bits() const { return pixels_.empty() ? nullptr : pixels_.data(); }
+    // Stride * Height.
+    int32_t ByteCount() const { return int32_t(pixels_.size()); }
+
+    TCanvas& Canvas() { return *canvas_; }
+
+    // Called after every drawing operation; code that writes the pixel block
+    // directly calls Changed() itself. A control sets it to schedule a repaint.
+    std::function<void()> OnChange;
+    void Changed() { if (OnChange) OnChange(); }
+
+private:
+    int32_t width_ = 0;
+    int32_t height_ = 0;
+    int32_t stride_ = 0;
+    std::vector<uint8_t> pixels_;
+    std::unique_ptr<TCanvas> canvas_;
+};

@@ -1,0 +1,21 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+// The settings store: every setting lives in one INI file beside the program.
+// Nothing is cached for the caller: each read sees the file as it is now, each
+// write goes to the file at once (replacing it atomically).
+
+// Path of the settings file; empty until the first read or write computes it
+// (the program file's path with its extension replaced by ".ini").
+extern std::string IniFileName;
+
+std::string ReadIniString(const std::string& Section, const std::string& Key, const std::string& Default);
+int32_t ReadIniInt(const std::string& Section, const std::string& Key, int32_t Default);
+bool ReadIniBool(const std::string& Section, const std::string& Key, bool Default);
+long double ReadIniFloat(const std::string& Section, const std::string& Key, long double Default);
+void WriteIniString(const std::string& Section, const std::string& Key, const std::string& Value);
+
+// The decimal separator that ReadIniFloat accepts; the user's locale's by
+// default. Tests set it to check both conventions.
+void SetIniDecimalSeparator(char separator);

@@ -1,0 +1,3 @@
+#pragma once
+// Small numeric helpers of the image window.
+#include "platform/raster/ScanlineBytes.h"
