@@ -1,12 +1,14 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 
 #include "platform/raster/TColor.h"
 
 class TBitmap;
+struct CanvasScratch;
 
 struct TPoint {
     int32_t x = 0;
@@ -62,13 +64,17 @@ private:
 //   paint a round brush along the line;
 // - Polygon fills with the brush by the top-left rule (unless bsClear), then
 //   outlines every edge (closing edge included) with the pen by the line rule;
-// - FillRect fills Left..Right-1 x Top..Bottom-1 with the brush;
+// - FillRect fills Left..Right-1 x Top..Bottom-1 with the brush (nothing
+//   with a clear brush);
 // - DrawFocusRect XORs a dotted outline, so drawing it twice restores the bitmap;
 // - everything is clipped to the bitmap; any 32-bit coordinates are safe.
 // Every drawing operation calls the bitmap's Changed().
 class TCanvas {
 public:
     explicit TCanvas(TBitmap& bitmap);
+    ~TCanvas();
+    TCanvas(const TCanvas&) = delete;
+    TCanvas& operator=(const TCanvas&) = delete;
 
     TPen Pen;
     TBrush Brush;
@@ -98,4 +104,6 @@ public:
 
 private:
     TBitmap& bitmap_;
+    // Reused buffers and the current font's Qt face, so drawing does not allocate.
+    std::unique_ptr<CanvasScratch> scratch_;
 };

@@ -1,0 +1,10 @@
+#pragma once
+#include "platform/raster/FontFace.h"
+#include "platform/raster/PenStroke.h"
+#include "platform/raster/PolygonFill.h"
+
+struct CanvasScratch {
+    StrokeScratch stroke;
+    PolygonScratch polygon;
+    FontFaceCache fonts;
+};

@@ -1,0 +1,68 @@
+#include "platform/raster/TBitmap.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+
+#include "platform/raster/TCanvas.h"
+
+namespace {
+
+constexpr int64_t kMaxBlockBytes = std::numeric_limits<int32_t>::max();
+
+// Row size for 24 bits per pixel on 32-bit boundaries, the same rule as
+// ScanlineBytes(width, 24, 32) but exact for widths whose bit count would
+// wrap in 32 bits.
+int64_t RowBytes(int32_t width)
+{
+    return (int64_t(width) * 24 + 31) / 32 * 4;
+}
+
+}  // namespace
+
+TBitmap::TBitmap() : canvas_(std::make_unique<TCanvas>(*this)) {}
+
+TBitmap::TBitmap(int32_t width, int32_t height) : TBitmap()
+{
+    SetSize(width, height);
+}
+
+TBitmap::~TBitmap() = default;
+
+void TBitmap::SetSize(int32_t width, int32_t height)
+{
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    if (width == width_ && height == height_)
+        return;
+    const int64_t stride = RowBytes(width);
+    if (stride > kMaxBlockBytes || stride * height > kMaxBlockBytes)
+        throw std::runtime_error("bitmap too large");
+
+    std::vector<uint8_t> pixels(size_t(stride * height), 0xFF);
+    const int32_t keepRows = std::min(height, height_);
+    const size_t keepBytes = size_t(std::min(width, width_)) * 3;
+    for (int32_t y = 0; y < keepRows && keepBytes > 0; ++y) {
+        const uint8_t* from = pixels_.data() + size_t(height_ - 1 - y) * size_t(stride_);
+        uint8_t* to = pixels.data() + size_t(height - 1 - y) * size_t(stride);
+        std::memcpy(to, from, keepBytes);
+    }
+    pixels_ = std::move(pixels);
+    width_ = width;
+    height_ = height;
+    stride_ = int32_t(stride);
+    Changed();
+}
+
+uint8_t* TBitmap::ScanLine(int32_t y)
+{
+    if (y < 0 || y >= height_)
+        return nullptr;
+    return pixels_.data() + size_t(height_ - 1 - y) * size_t(stride_);
+}
+
+const uint8_t* TBitmap::ScanLine(int32_t y) const
+{
+    return const_cast<TBitmap*>(this)->ScanLine(y);
+}

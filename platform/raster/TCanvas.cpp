@@ -1,0 +1,170 @@
+#include "platform/raster/TCanvas.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "platform/raster/CanvasScratch.h"
+#include "platform/raster/RasterTarget.h"
+#include "platform/raster/TBitmap.h"
+#include "platform/raster/TextRender.h"
+
+namespace {
+
+// The part of [left, right) x [top, bottom) inside the target, as int32 bounds.
+struct Visible {
+    int32_t left, top, right, bottom;
+    bool IsEmpty() const { return left >= right || top >= bottom; }
+};
+
+Visible Clip(const RasterTarget& target, int64_t left, int64_t top, int64_t right, int64_t bottom)
+{
+    return {int32_t(std::clamp<int64_t>(left, 0, target.Width())),
+            int32_t(std::clamp<int64_t>(top, 0, target.Height())),
+            int32_t(std::clamp<int64_t>(right, 0, target.Width())),
+            int32_t(std::clamp<int64_t>(bottom, 0, target.Height()))};
+}
+
+void FillVisible(const RasterTarget& target, const Visible& area, Bgr color)
+{
+    if (area.IsEmpty())
+        return;
+    for (int32_t y = area.top; y < area.bottom; ++y)
+        target.FillSpan(y, area.left, area.right, color);
+}
+
+// Inverts every other pixel (those with x + y even) of row y from x = left to right - 1.
+void InvertDottedRow(const RasterTarget& target, int64_t y, int64_t left, int64_t right)
+{
+    if (y < 0 || y >= target.Height())
+        return;
+    int64_t x = std::max<int64_t>(left, 0);
+    x += (x + y) & 1;
+    for (const int64_t end = std::min<int64_t>(right, target.Width()); x < end; x += 2)
+        target.Invert(int32_t(x), int32_t(y));
+}
+
+void InvertDottedColumn(const RasterTarget& target, int64_t x, int64_t top, int64_t bottom)
+{
+    if (x < 0 || x >= target.Width())
+        return;
+    int64_t y = std::max<int64_t>(top, 0);
+    y += (x + y) & 1;
+    for (const int64_t end = std::min<int64_t>(bottom, target.Height()); y < end; y += 2)
+        target.Invert(int32_t(x), int32_t(y));
+}
+
+int32_t Saturate(int64_t value)
+{
+    return int32_t(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
+                                       std::numeric_limits<int32_t>::max()));
+}
+
+}  // namespace
+
+TCanvas::TCanvas(TBitmap& bitmap) : bitmap_(bitmap), scratch_(std::make_unique<CanvasScratch>()) {}
+
+TCanvas::~TCanvas() = default;
+
+void TCanvas::MoveTo(int32_t x, int32_t y)
+{
+    PenPos = {x, y};
+}
+
+void TCanvas::LineTo(int32_t x, int32_t y)
+{
+    const TPoint to{x, y};
+    if (Pen.Style != psClear)
+        StrokeLine(RasterTarget(bitmap_), PenPos, to, Pen, ToBgr(Pen.Color), scratch_->stroke);
+    PenPos = to;
+    bitmap_.Changed();
+}
+
+void TCanvas::FillRect(const TRect& rect)
+{
+    if (Brush.Style != bsClear) {
+        const RasterTarget target(bitmap_);
+        FillVisible(target, Clip(target, rect.Left, rect.Top, rect.Right, rect.Bottom), ToBgr(Brush.Color));
+    }
+    bitmap_.Changed();
+}
+
+void TCanvas::Polygon(std::span<const TPoint> points)
+{
+    const RasterTarget target(bitmap_);
+    if (Brush.Style != bsClear)
+        FillPolygon(target, points, ToBgr(Brush.Color), scratch_->polygon);
+    if (Pen.Style != psClear) {
+        const Bgr color = ToBgr(Pen.Color);
+        for (size_t i = 0; i < points.size(); ++i)
+            StrokeLine(target, points[i], points[i + 1 < points.size() ? i + 1 : 0], Pen, color, scratch_->stroke);
+    }
+    bitmap_.Changed();
+}
+
+void TCanvas::DrawFocusRect(const TRect& rect)
+{
+    if (!rect.IsEmpty()) {
+        // Each outline pixel once: a one-pixel-high or -wide rectangle has a
+        // single row or column, and the sides stop short of the corners.
+        const RasterTarget target(bitmap_);
+        const int64_t lastRow = int64_t(rect.Bottom) - 1;
+        const int64_t lastColumn = int64_t(rect.Right) - 1;
+        InvertDottedRow(target, rect.Top, rect.Left, rect.Right);
+        if (lastRow != rect.Top)
+            InvertDottedRow(target, lastRow, rect.Left, rect.Right);
+        InvertDottedColumn(target, rect.Left, int64_t(rect.Top) + 1, lastRow);
+        if (lastColumn != rect.Left)
+            InvertDottedColumn(target, lastColumn, int64_t(rect.Top) + 1, lastRow);
+    }
+    bitmap_.Changed();
+}
+
+void TCanvas::TextOut(int32_t x, int32_t y, const std::string& text)
+{
+    int64_t width = 0;
+    if (const FontFace* face = scratch_->fonts.Face(Font)) {
+        const QString characters = face->Characters(text);
+        width = face->metrics.horizontalAdvance(characters);
+        const RasterTarget target(bitmap_);
+        if (Brush.Style != bsClear)
+            FillVisible(target, Clip(target, x, y, x + width, int64_t(y) + face->metrics.height()),
+                        ToBgr(Brush.Color));
+        DrawGlyphs(target, x, y, *face, characters, ToBgr(Font.Color));
+    }
+    PenPos = {Saturate(x + width), y};
+    bitmap_.Changed();
+}
+
+int32_t TCanvas::TextWidth(const std::string& text) const
+{
+    const FontFace* face = scratch_->fonts.Face(Font);
+    return face ? face->metrics.horizontalAdvance(face->Characters(text)) : 0;
+}
+
+int32_t TCanvas::TextHeight(const std::string&) const
+{
+    const FontFace* face = scratch_->fonts.Face(Font);
+    return face ? face->metrics.height() : 0;
+}
+
+TColor TCanvas::Pixel(int32_t x, int32_t y) const
+{
+    const uint8_t* row = bitmap_.ScanLine(y);
+    if (row == nullptr || x < 0 || x >= bitmap_.Width())
+        return clInvalid;
+    const uint8_t* p = row + ptrdiff_t(x) * 3;
+    return TColor(p[2], p[1], p[0]);
+}
+
+void TCanvas::SetPixel(int32_t x, int32_t y, TColor color)
+{
+    const RasterTarget target(bitmap_);
+    if (target.Contains(x, y))
+        target.Put(x, y, ToBgr(color));
+    bitmap_.Changed();
+}
+
+TRect TCanvas::ClipRect() const
+{
+    return {0, 0, bitmap_.Width(), bitmap_.Height()};
+}
