@@ -1,0 +1,91 @@
+#include "platform/profile/IniEditor.h"
+#include "platform/profile/IniParser.h"
+
+namespace {
+
+bool HasLineBreakOrNul(std::string_view text)
+{
+    return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
+bool IsWritableSection(std::string_view name)
+{
+    return !HasLineBreakOrNul(name) && name.find(']') == std::string_view::npos;
+}
+
+bool IsWritableKey(std::string_view name)
+{
+    return !name.empty() && name.front() != ';' && name.front() != '[' && !HasLineBreakOrNul(name)
+        && name.find('=') == std::string_view::npos;
+}
+
+std::string StoredForm(std::string_view value)
+{
+    const bool losesBlanks = TrimIniBlanks(value).size() != value.size();
+    const bool losesQuotes = value.size() >= 2 && value.front() == '"' && value.back() == '"';
+    if (!losesBlanks && !losesQuotes)
+        return std::string(value);
+    std::string quoted(1, '"');
+    quoted += value;
+    quoted += '"';
+    return quoted;
+}
+
+std::string_view LineEndingOf(std::string_view text)
+{
+    const std::size_t newline = text.find('\n');
+    return newline != std::string_view::npos && newline > 0 && text[newline - 1] == '\r' ? "\r\n" : "\n";
+}
+
+bool EndsWithBlankLine(std::string_view text)
+{
+    return text == "\n" || text == "\r\n" || text.ends_with("\n\n") || text.ends_with("\n\r\n");
+}
+
+} // namespace
+
+std::optional<std::string> SetIniValue(std::string_view text, std::string_view section,
+                                       std::string_view key, std::string_view value)
+{
+    section = TrimIniBlanks(section);
+    key = TrimIniBlanks(key);
+    if (!IsWritableSection(section) || !IsWritableKey(key) || HasLineBreakOrNul(value))
+        return std::nullopt;
+
+    const std::string stored = StoredForm(value);
+    const TIniDocument document = ParseIni(text);
+    if (const TIniKey* existing = document.FindKey(section, key)) {
+        std::string result(text.substr(0, existing->ValueBegin));
+        result += stored;
+        result += text.substr(existing->ValueEnd);
+        return result;
+    }
+
+    const std::string_view eol = LineEndingOf(text);
+    std::string keyLine(key);
+    keyLine += '=';
+    keyLine += stored;
+    keyLine += eol;
+    const auto found = document.Sections.find(section);
+    if (found != document.Sections.end()) {
+        const std::size_t at = found->second.AppendAt;
+        std::string result(text.substr(0, at));
+        if (text[at - 1] != '\n') // the section's last line is the file's last, unterminated
+            result += eol;
+        result += keyLine;
+        result += text.substr(at);
+        return result;
+    }
+
+    std::string result(text);
+    if (!result.empty() && !result.ends_with('\n'))
+        result += eol;
+    if (!result.empty() && !EndsWithBlankLine(result))
+        result += eol;
+    result += '[';
+    result += section;
+    result += ']';
+    result += eol;
+    result += keyLine;
+    return result;
+}

@@ -1,0 +1,166 @@
+#include "platform/profile/IniProfile.h"
+#include "tests/platform/profile/TempFiles.h"
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+class IniProfileTest : public TTempFolderTest {
+protected:
+    std::optional<std::string> Read(const std::string& section, const std::string& key)
+    {
+        return Profile.ReadString(Path, section, key);
+    }
+
+    // Sets the file's modification time apart from whatever it was.
+    void ShiftModificationTime() const
+    {
+        fs::last_write_time(Path, fs::last_write_time(Path) - std::chrono::seconds(10));
+    }
+
+    TIniProfile Profile;
+    std::string Path = PathOf("korvan.ini");
+};
+
+TEST_F(IniProfileTest, MissingFileReadsAsMissingUntilTheFirstWriteCreatesIt)
+{
+    EXPECT_EQ(Read("General", "Mode"), std::nullopt);
+    EXPECT_FALSE(fs::exists(Path));
+    ASSERT_TRUE(Profile.WriteString(Path, "General", "Mode", "View"));
+    EXPECT_EQ(ReadBytes(Path), "[General]\nMode=View\n");
+    EXPECT_EQ(Read("General", "Mode"), "View");
+}
+
+TEST_F(IniProfileTest, EachWriteIsReadNextAndKeepsTheRest)
+{
+    WriteBytes(Path, "; ours\r\n[Window]\r\nLeft=10\r\n");
+    EXPECT_EQ(Read("Window", "Left"), "10");
+    for (const std::string value : {"2000", "5", ""}) {
+        ASSERT_TRUE(Profile.WriteString(Path, "Window", "Left", value));
+        EXPECT_EQ(Read("window", "LEFT"), value);
+    }
+    ASSERT_TRUE(Profile.WriteString(Path, "Phase", "Phase", "1"));
+    EXPECT_EQ(ReadBytes(Path), "; ours\r\n[Window]\r\nLeft=\r\n\r\n[Phase]\r\nPhase=1\r\n");
+}
+
+TEST_F(IniProfileTest, SeesChangesMadeByOtherPrograms)
+{
+    WriteBytes(Path, "[A]\nK=1\n");
+    EXPECT_EQ(Read("A", "K"), "1");
+
+    WriteBytes(Path, "[A]\nK=22\n"); // other size
+    EXPECT_EQ(Read("A", "K"), "22");
+
+    WriteBytes(Path, "[A]\nK=33\n"); // same size, other time
+    ShiftModificationTime();
+    EXPECT_EQ(Read("A", "K"), "33");
+
+    // Replaced by another file of the same size and times: only the inode differs.
+    const std::string other = PathOf("other.ini");
+    WriteBytes(other, "[A]\nK=44\n");
+    struct stat old{};
+    ASSERT_EQ(::stat(Path.c_str(), &old), 0);
+    const timespec times[2] = {old.st_atim, old.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, other.c_str(), times, 0), 0);
+    fs::rename(other, Path);
+    EXPECT_EQ(Read("A", "K"), "44");
+
+    fs::remove(Path);
+    EXPECT_EQ(Read("A", "K"), std::nullopt);
+}
+
+TEST_F(IniProfileTest, FollowsTheFileItIsAskedFor)
+{
+    const std::string other = PathOf("other.ini");
+    WriteBytes(Path, "[A]\nK=1\n");
+    WriteBytes(other, "[A]\nK=2\n");
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(Profile.ReadString(Path, "A", "K"), "1");
+        EXPECT_EQ(Profile.ReadString(other, "A", "K"), "2");
+    }
+}
+
+TEST_F(IniProfileTest, ReadsLongLinesAndValues)
+{
+    WriteBytes(Path, "[A]\n" + std::string(1'000'000, 'x') + "\nLong=" + std::string(20'000, 'v') + "\nK=1\n");
+    EXPECT_EQ(Read("A", "K"), "1");
+    EXPECT_EQ(Read("A", "Long"), std::string(20'000, 'v'));
+}
+
+TEST_F(IniProfileTest, ReadsBinaryJunkWithoutHarm)
+{
+    std::string junk = "[A]\nK=1\n";
+    for (int i = 0; i < 100'000; ++i)
+        junk += static_cast<char>((i * 7919) % 256);
+    junk += "\n[B]\nL=2\0\n"s;
+    WriteBytes(Path, junk);
+    EXPECT_EQ(Read("A", "K"), "1");
+    EXPECT_EQ(Read("B", "L"), "2\0"s);
+    ASSERT_TRUE(Profile.WriteString(Path, "A", "K", "3"));
+    junk[6] = '3';
+    EXPECT_EQ(ReadBytes(Path), junk);
+}
+
+TEST_F(IniProfileTest, AFileUpToTheSizeLimitIsRead)
+{
+    std::string text = "[A]\nK=1\n";
+    text.resize(TIniProfile::MaxIniFileSize, '\n');
+    WriteBytes(Path, text);
+    EXPECT_EQ(Read("A", "K"), "1");
+    // A write that would take it past the limit is refused.
+    EXPECT_FALSE(Profile.WriteString(Path, "A", "K", "12"));
+    EXPECT_EQ(ReadBytes(Path), text);
+}
+
+TEST_F(IniProfileTest, AnOversizedFileReadsAsMissingAndIsNotWritten)
+{
+    for (const std::size_t size : {TIniProfile::MaxIniFileSize + 1, std::size_t{50} << 20}) {
+        std::string text = "[A]\nK=1\n";
+        text.resize(size, ' ');
+        WriteBytes(Path, text);
+        EXPECT_EQ(Read("A", "K"), std::nullopt) << size;
+        EXPECT_FALSE(Profile.WriteString(Path, "A", "K", "2")) << size;
+        EXPECT_EQ(fs::file_size(Path), size);
+    }
+}
+
+TEST_F(IniProfileTest, SomethingOtherThanAFileReadsAsMissingAndIsNotWritten)
+{
+    fs::create_directory(Path);
+    EXPECT_EQ(Read("A", "K"), std::nullopt);
+    EXPECT_FALSE(Profile.WriteString(Path, "A", "K", "1"));
+    EXPECT_TRUE(fs::is_directory(Path));
+    fs::remove(Path);
+
+    // A FIFO must not block the read waiting for a writer.
+    ASSERT_EQ(::mkfifo(Path.c_str(), 0600), 0);
+    EXPECT_EQ(Read("A", "K"), std::nullopt);
+    EXPECT_FALSE(Profile.WriteString(Path, "A", "K", "1"));
+    EXPECT_TRUE(fs::is_fifo(Path));
+}
+
+TEST_F(IniProfileTest, AnUnreadableFileReadsAsMissingAndIsNotWritten)
+{
+    if (RunningAsRoot())
+        GTEST_SKIP() << "root reads files without read permission";
+    WriteBytes(Path, "[A]\nK=1\n");
+    fs::permissions(Path, fs::perms::owner_write);
+    EXPECT_EQ(Read("A", "K"), std::nullopt);
+    EXPECT_FALSE(Profile.WriteString(Path, "A", "K", "2"));
+    fs::permissions(Path, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(Read("A", "K"), "1"); // seen again once readable
+}
+
+TEST_F(IniProfileTest, AFailedWriteChangesNothingRead)
+{
+    WriteBytes(Path, "[A]\nK=1\n");
+    EXPECT_FALSE(Profile.WriteString(Path, "A", "K", "2\n[B]"));
+    EXPECT_FALSE(Profile.WriteString(PathOf("missing/korvan.ini"), "A", "K", "2"));
+    EXPECT_EQ(Read("A", "K"), "1");
+    EXPECT_EQ(Profile.ReadString(PathOf("missing/korvan.ini"), "A", "K"), std::nullopt);
+}
+
+} // namespace

@@ -1,0 +1,110 @@
+#include "platform/profile/ReplaceFileAtomically.h"
+#include "tests/platform/profile/TempFiles.h"
+#include <csignal>
+#include <set>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ReplaceFileAtomicallyTest : public TTempFolderTest {
+protected:
+    // Only the named files are in the folder: no temporary file was left behind.
+    void ExpectFolderHolds(std::set<std::string> names) const
+    {
+        std::set<std::string> found;
+        for (const auto& entry : fs::directory_iterator(Folder))
+            found.insert(entry.path().filename().string());
+        EXPECT_EQ(found, names);
+    }
+};
+
+TEST_F(ReplaceFileAtomicallyTest, CreatesAMissingFile)
+{
+    const std::string path = PathOf("new.ini");
+    const std::optional<TFileStamp> stamp = ReplaceFileAtomically(path, "[A]\nK=1\n");
+    ASSERT_TRUE(stamp);
+    EXPECT_EQ(ReadBytes(path), "[A]\nK=1\n");
+    struct stat info{};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(*stamp, FileStampOf(info));
+    ExpectFolderHolds({"new.ini"});
+}
+
+TEST_F(ReplaceFileAtomicallyTest, ReplacesContentsAndKeepsPermissions)
+{
+    const std::string path = PathOf("old.ini");
+    WriteBytes(path, "a much longer old text\n");
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    ASSERT_TRUE(ReplaceFileAtomically(path, "new\n"));
+    EXPECT_EQ(ReadBytes(path), "new\n");
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    ExpectFolderHolds({"old.ini"});
+}
+
+TEST_F(ReplaceFileAtomicallyTest, WritesThroughASymlinkToItsTarget)
+{
+    fs::create_directory(Folder / "real");
+    WriteBytes(PathOf("real/target.ini"), "old\n");
+    fs::create_symlink("real/target.ini", Folder / "link.ini");
+    ASSERT_TRUE(ReplaceFileAtomically(PathOf("link.ini"), "new\n"));
+    EXPECT_TRUE(fs::is_symlink(Folder / "link.ini"));
+    EXPECT_EQ(ReadBytes(PathOf("real/target.ini")), "new\n");
+}
+
+TEST_F(ReplaceFileAtomicallyTest, CreatesTheTargetOfADanglingSymlink)
+{
+    fs::create_symlink("target.ini", Folder / "link.ini");
+    ASSERT_TRUE(ReplaceFileAtomically(PathOf("link.ini"), "new\n"));
+    EXPECT_TRUE(fs::is_symlink(Folder / "link.ini"));
+    EXPECT_EQ(ReadBytes(PathOf("target.ini")), "new\n");
+}
+
+TEST_F(ReplaceFileAtomicallyTest, FailsWithoutHarmWhereNoFileCanGo)
+{
+    fs::create_directory(Folder / "dir.ini");
+    WriteBytes(PathOf("dir.ini/inside"), "x");
+    fs::create_symlink("loop2", Folder / "loop1");
+    fs::create_symlink("loop1", Folder / "loop2");
+    for (const std::string& path : {PathOf("missing/new.ini"), PathOf("dir.ini"), PathOf("loop1"), Folder.string() + "/"})
+        EXPECT_FALSE(ReplaceFileAtomically(path, "new\n")) << path;
+    EXPECT_EQ(ReadBytes(PathOf("dir.ini/inside")), "x");
+    ExpectFolderHolds({"dir.ini", "loop1", "loop2"});
+}
+
+TEST_F(ReplaceFileAtomicallyTest, AFailedWriteLeavesTheOldFileIntact)
+{
+    // A file size limit makes the write itself fail, even for root.
+    const std::string path = PathOf("old.ini");
+    WriteBytes(path, "old\n");
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = ReplaceFileAtomically(path, std::string(1000, 'x')).has_value();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_FALSE(written);
+    EXPECT_EQ(ReadBytes(path), "old\n");
+    ExpectFolderHolds({"old.ini"});
+}
+
+TEST_F(ReplaceFileAtomicallyTest, AReadOnlyFolderLeavesTheOldFileIntact)
+{
+    if (RunningAsRoot())
+        GTEST_SKIP() << "root writes into read-only folders";
+    const std::string path = PathOf("old.ini");
+    WriteBytes(path, "old\n");
+    fs::permissions(Folder, fs::perms::owner_read | fs::perms::owner_exec);
+    const bool written = ReplaceFileAtomically(path, "new\n").has_value();
+    fs::permissions(Folder, fs::perms::owner_all);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(ReadBytes(path), "old\n");
+}
+
+} // namespace

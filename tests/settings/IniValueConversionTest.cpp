@@ -1,0 +1,61 @@
+#include "settings/IniValueConversion.h"
+#include <gtest/gtest.h>
+#include <limits>
+
+namespace {
+
+TEST(IniTextToInt, AcceptsDecimalAndHexadecimalThatFit)
+{
+    const std::pair<const char*, std::optional<int32_t>> cases[] = {
+        {"0", 0}, {"12", 12}, {"  12", 12}, {"\t12", 12}, {"+12", 12}, {"-12", -12}, {"007", 7},
+        {"$10", 16}, {"x10", 16}, {"X10", 16}, {"0x10", 16}, {"0X1f", 31}, {"$aBc", 0xabc},
+        {"-$10", -16}, {"+0x10", 16}, {"-0x10", -16},
+        {"2147483647", 2147483647}, {"-2147483648", std::numeric_limits<int32_t>::min()},
+        {"$7FFFFFFF", 2147483647}, {"-$80000000", std::numeric_limits<int32_t>::min()},
+        {"00000000000000000000000012", 12},
+        // Failures.
+        {"", {}}, {" ", {}}, {"+", {}}, {"-", {}}, {"$", {}}, {"0x", {}}, {"-$", {}},
+        {"12abc", {}}, {"12 ", {}}, {"1 2", {}}, {"- 12", {}}, {"+-1", {}}, {"$-10", {}},
+        {"1.5", {}}, {"1e3", {}}, {"0x1g", {}}, {"$$1", {}}, {"yes", {}}, {"٣", {}},
+        {"2147483648", {}}, {"-2147483649", {}}, {"99999999999999999999", {}},
+        {"$80000000", {}}, {"$FFFFFFFF", {}}, {"-$80000001", {}}, {"$100000000", {}}};
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(IniTextToInt(text), expected) << '"' << text << '"';
+}
+
+TEST(IniTextToInt, RejectsEmbeddedNul)
+{
+    EXPECT_EQ(IniTextToInt(std::string_view("12\0", 3)), std::nullopt);
+}
+
+TEST(IniTextToFloat, AcceptsOnlyTheGivenSeparator)
+{
+    struct TCase {
+        const char* Text;
+        char Separator;
+        std::optional<long double> Expected;
+    };
+    const TCase cases[] = {
+        {"0,25", ',', 0.25L}, {"0.25", '.', 0.25L}, {"0.25", ',', {}}, {"0,25", '.', {}},
+        {"1", ',', 1.0L}, {"-1,5", ',', -1.5L}, {"+1,5", ',', 1.5L}, {"  1,5  ", ',', 1.5L},
+        {",5", ',', 0.5L}, {"5,", ',', 5.0L}, {"1e3", ',', 1000.0L}, {"1,5E-2", ',', 0.015L},
+        {"2e+2", ',', 200.0L}, {"0", ',', 0.0L}, {"-0", ',', -0.0L},
+        {"1e4000", ',', 1e4000L}, // beyond double, within long double
+        // Failures.
+        {"", ',', {}}, {"  ", ',', {}}, {",", ',', {}}, {"-", ',', {}}, {"-,", ',', {}}, {"e5", ',', {}},
+        {",e5", ',', {}}, {"1e", ',', {}}, {"1e+", ',', {}}, {"1,2,3", ',', {}}, {"1 000", ',', {}},
+        {"1,5x", ',', {}}, {"- 1", ',', {}}, {"1e99999", ',', {}}, {"-1e99999", ',', {}},
+        {"inf", ',', {}}, {"nan", ',', {}}, {"0x10", ',', {}}, {"$10", ',', {}}, {"1,5 e3", ',', {}}};
+    for (const TCase& c : cases)
+        EXPECT_EQ(IniTextToFloat(c.Text, c.Separator), c.Expected) << '"' << c.Text << "\" with '" << c.Separator << "'";
+}
+
+TEST(IniTextToFloat, ReadsLongDigitRunsExactlyEnough)
+{
+    const std::string digits = "0," + std::string(2000, '3');
+    const std::optional<long double> value = IniTextToFloat(digits, ',');
+    ASSERT_TRUE(value);
+    EXPECT_NEAR(static_cast<double>(*value), 1.0 / 3.0, 1e-15);
+}
+
+} // namespace
