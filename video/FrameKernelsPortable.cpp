@@ -1,0 +1,65 @@
+// The frame kernels in plain C++: for processors without the vector sets, for
+// rows too short for a vector block, and for periods no vector form fits.
+#include <array>
+
+#include "video/FrameKernelsIsa.h"
+
+namespace {
+
+// One pass over one row; returns whether it changed a byte.
+bool SmoothRowPass(uint8_t* row, int32_t width)
+{
+    bool changed = false;
+    const size_t end = 3 * (size_t(width) - 1);
+    for (size_t i = 3; i < end; ++i) {
+        const uint8_t value = uint8_t((row[i - 3] + 2 * row[i] + row[i + 3]) >> 2);
+        changed = changed || value != row[i];
+        row[i] = value;
+    }
+    return changed;
+}
+
+// The brightness of every byte sum 0..765, as the division gives it.
+const std::array<double, 766>& Thirds()
+{
+    static const std::array<double, 766> thirds = [] {
+        std::array<double, 766> t{};
+        for (size_t s = 0; s < t.size(); ++s)
+            t[s] = double(s) / 3;
+        return t;
+    }();
+    return thirds;
+}
+
+}  // namespace
+
+namespace FrameKernelsIsa {
+
+void SmoothRowsPortable(uint8_t* data, int32_t width, size_t rows, int32_t stride, int32_t passes)
+{
+    for (size_t r = 0; r < rows; ++r) {
+        uint8_t* row = data + r * size_t(stride);
+        for (int32_t pass = 0; pass < passes && SmoothRowPass(row, width); ++pass) {
+        }
+    }
+}
+
+void BlendPortable(uint8_t* newFrame, const uint8_t* oldFrame, size_t count, const TTimeAveragePlan& plan)
+{
+    for (size_t i = 0; i < count; ++i) {
+        const unsigned sum = plan.NewTerm[newFrame[i]] + plan.OldTerm[oldFrame[i]];
+        newFrame[i] = uint8_t(sum > 255 ? 255 : sum);
+    }
+}
+
+void RowIntensityPortable(const uint8_t* row, int32_t width, double* profile, bool add)
+{
+    const auto& thirds = Thirds();
+    for (int32_t x = 0; x < width; ++x) {
+        const uint8_t* p = row + 3 * size_t(x);
+        const double value = thirds[p[0] + p[1] + p[2]];
+        profile[x] = add ? profile[x] + value : value;
+    }
+}
+
+}  // namespace FrameKernelsIsa

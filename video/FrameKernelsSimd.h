@@ -1,0 +1,208 @@
+#pragma once
+// The vector kernels, written once over a register type T (SSSE3 or AVX2) and
+// compiled in each instruction set's own file. Everything here has internal
+// linkage and uses no library templates: a function compiled for AVX2 must never
+// be shared with, and picked by the linker for, code that runs without it.
+#include <cstddef>
+#include <cstdint>
+
+#include "video/TimeAveragePlan.h"
+
+namespace {
+
+// ---- Transposition -------------------------------------------------------
+
+// Round S of the 16 x 16 byte transpose inside each 128-bit lane: pairs of row
+// groups are interleaved in units of 8 << S bits.
+template <class T, int S>
+inline void TransposeRound(const typename T::V* in, typename T::V* out)
+{
+    constexpr int chunks = 1 << S;
+    constexpr int pairs = 8 >> S;
+    for (int g = 0; g < pairs; ++g)
+        for (int j = 0; j < chunks; ++j) {
+            const auto a = in[2 * g * chunks + j];
+            const auto b = in[(2 * g + 1) * chunks + j];
+            out[2 * g * chunks + 2 * j] = T::template UnpackLo<S>(a, b);
+            out[2 * g * chunks + 2 * j + 1] = T::template UnpackHi<S>(a, b);
+        }
+}
+
+// v[i] byte j of each lane becomes v[j] byte i of that lane, for 16 registers.
+template <class T>
+inline void TransposeLanes16(typename T::V* v)
+{
+    typename T::V t[16];
+    TransposeRound<T, 0>(v, t);
+    TransposeRound<T, 1>(t, v);
+    TransposeRound<T, 2>(v, t);
+    TransposeRound<T, 3>(t, v);
+}
+
+// ---- Horizontal smoothing ------------------------------------------------
+
+// One pass over a block held as one register per byte column (column b at
+// cols + b * Lanes), complemented: there the step
+// 255 - ((a + 2m + c) >> 2) is avg(avg(~a, ~c), ~m) with the byte average
+// that rounds up. Returns whether any byte changed (always true untracked).
+template <class T, bool Track>
+bool SmoothPass(uint8_t* cols, int32_t width)
+{
+    constexpr size_t L = T::Lanes;
+    auto l0 = T::Load(cols), l1 = T::Load(cols + L), l2 = T::Load(cols + 2 * L);
+    auto m0 = T::Load(cols + 3 * L), m1 = T::Load(cols + 4 * L), m2 = T::Load(cols + 5 * L);
+    auto changed = T::Zero();
+    for (int32_t x = 1; x + 1 < width; ++x) {
+        uint8_t* p = cols + 3 * size_t(x) * L;
+        const auto r0 = T::Load(p + 3 * L), r1 = T::Load(p + 4 * L), r2 = T::Load(p + 5 * L);
+        const auto n0 = T::Avg8(T::Avg8(l0, r0), m0);
+        const auto n1 = T::Avg8(T::Avg8(l1, r1), m1);
+        const auto n2 = T::Avg8(T::Avg8(l2, r2), m2);
+        T::Store(p, n0);
+        T::Store(p + L, n1);
+        T::Store(p + 2 * L, n2);
+        if (Track)
+            changed = T::Or(changed, T::Or(T::Xor(n0, m0), T::Or(T::Xor(n1, m1), T::Xor(n2, m2))));
+        l0 = n0, l1 = n1, l2 = n2;
+        m0 = r0, m1 = r1, m2 = r2;
+    }
+    return !Track || !T::IsZero(changed);
+}
+
+// Moves rows[i][0 .. rowBytes) into the column block and back, one square tile
+// at a time; the last tile overlaps the one before when the row is not a whole
+// number of tiles.
+template <class T, bool ToColumns>
+void MoveBlock(uint8_t* const* rows, size_t rowBytes, uint8_t* cols)
+{
+    constexpr size_t L = T::Lanes;
+    const auto ones = T::Splat8(0xFF);
+    for (size_t start = 0; start < rowBytes; start += L) {
+        const size_t c = start + L <= rowBytes ? start : rowBytes - L;
+        typename T::V tile[L];
+        for (size_t i = 0; i < L; ++i)
+            tile[i] = ToColumns ? T::Xor(T::Load(rows[i] + c), ones) : T::Load(cols + (c + i) * L);
+        T::Transpose(tile);
+        for (size_t i = 0; i < L; ++i) {
+            if (ToColumns)
+                T::Store(cols + (c + i) * L, tile[i]);
+            else
+                T::Store(rows[i] + c, T::Xor(tile[i], ones));
+        }
+    }
+}
+
+template <class T>
+void SmoothRowsWith(uint8_t* data, int32_t width, size_t rows, int32_t stride, int32_t passes, uint8_t* scratch)
+{
+    constexpr size_t L = T::Lanes;
+    const size_t rowBytes = 3 * size_t(width);
+    uint8_t* spare = scratch + L * rowBytes;
+    for (size_t first = 0; first < rows; first += L) {
+        uint8_t* block[L];
+        for (size_t i = 0; i < L; ++i)
+            block[i] = first + i < rows ? data + (first + i) * size_t(stride) : spare;
+        MoveBlock<T, true>(block, rowBytes, scratch);
+        for (int32_t pass = 1; pass < passes; ++pass)
+            if (!SmoothPass<T, true>(scratch, width))
+                break;
+        if (passes > 0)
+            SmoothPass<T, false>(scratch, width);
+        MoveBlock<T, false>(block, rowBytes, scratch);
+    }
+}
+
+// ---- Time average --------------------------------------------------------
+
+template <class T>
+struct NibbleForm {
+    typename T::V base, low, step, mask;
+    explicit NibbleForm(const TTimeAverageForm& form)
+    {
+        // The compare gives -1 below the step, so the base carries the +1.
+        uint8_t basePlusOne[16];
+        for (int i = 0; i < 16; ++i)
+            basePlusOne[i] = uint8_t(form.Base[i] + 1);
+        base = T::Table16(basePlusOne);
+        low = T::Table16(form.Low);
+        step = T::Table16(form.Step);
+        mask = T::Splat8(15);
+    }
+    typename T::V operator()(typename T::V x) const
+    {
+        const auto a = T::And(T::Srli16By4(x), mask);
+        const auto b = T::And(x, mask);
+        return T::Add8(T::Add8(T::Shuffle8(base, a), T::Shuffle8(low, b)), T::CmpGt8(T::Shuffle8(step, a), b));
+    }
+};
+
+template <class T, bool Two>
+struct DivideForm {
+    typename T::V offset1, offset2, multiplier, zero;
+    explicit DivideForm(const TTimeAverageForm& form)
+        : offset1(T::Splat16(form.Offset1)), offset2(T::Splat16(form.Offset2)),
+          multiplier(T::Splat16(form.Multiplier)), zero(T::Zero())
+    {
+    }
+    typename T::V Words(typename T::V x) const
+    {
+        auto q = T::MulHi16(T::Add16(x, offset1), multiplier);
+        if (Two)
+            q = T::Add16(q, T::MulHi16(T::Add16(x, offset2), multiplier));
+        return q;
+    }
+    typename T::V operator()(typename T::V x) const
+    {
+        return T::PackUs16(Words(T::template UnpackLo<0>(x, zero)), Words(T::template UnpackHi<0>(x, zero)));
+    }
+};
+
+template <class T, class NewForm, class LossForm>
+void BlendForms(uint8_t* newFrame, const uint8_t* oldFrame, size_t count, const TTimeAveragePlan& plan)
+{
+    constexpr size_t L = T::Lanes;
+    const NewForm newTerm(plan.NewForm);
+    const LossForm loss(plan.LossForm);
+    size_t i = 0;
+    for (; i + L <= count; i += L) {
+        const auto n = T::Load(newFrame + i);
+        const auto o = T::Load(oldFrame + i);
+        T::Store(newFrame + i, T::AddSat8(newTerm(n), T::Sub8(o, loss(o))));
+    }
+    for (; i < count; ++i) {
+        const unsigned sum = plan.NewTerm[newFrame[i]] + plan.OldTerm[oldFrame[i]];
+        newFrame[i] = uint8_t(sum > 255 ? 255 : sum);
+    }
+}
+
+template <class T, class NewForm>
+void BlendNewForm(uint8_t* newFrame, const uint8_t* oldFrame, size_t count, const TTimeAveragePlan& plan)
+{
+    switch (plan.LossForm.Kind) {
+    case TTimeAverageForm::Nibble:
+        return BlendForms<T, NewForm, NibbleForm<T>>(newFrame, oldFrame, count, plan);
+    case TTimeAverageForm::Divide1:
+        return BlendForms<T, NewForm, DivideForm<T, false>>(newFrame, oldFrame, count, plan);
+    case TTimeAverageForm::Divide2:
+        return BlendForms<T, NewForm, DivideForm<T, true>>(newFrame, oldFrame, count, plan);
+    case TTimeAverageForm::None:
+        break;
+    }
+}
+
+template <class T>
+void BlendWith(uint8_t* newFrame, const uint8_t* oldFrame, size_t count, const TTimeAveragePlan& plan)
+{
+    switch (plan.NewForm.Kind) {
+    case TTimeAverageForm::Nibble:
+        return BlendNewForm<T, NibbleForm<T>>(newFrame, oldFrame, count, plan);
+    case TTimeAverageForm::Divide1:
+        return BlendNewForm<T, DivideForm<T, false>>(newFrame, oldFrame, count, plan);
+    case TTimeAverageForm::Divide2:
+        return BlendNewForm<T, DivideForm<T, true>>(newFrame, oldFrame, count, plan);
+    case TTimeAverageForm::None:
+        break;
+    }
+}
+
+}  // namespace
