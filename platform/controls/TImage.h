@@ -1,4 +1,6 @@
 #pragma once
+#include <functional>
+
 #include <QImage>
 #include <QWidget>
 
@@ -29,8 +31,19 @@ public:
 
     QSize sizeHint() const override;
 
+    // Mouse handlers in client coordinates; while a button is held the widget
+    // keeps reporting positions, also outside itself. Move has no button.
+    using TMouseEvent = std::function<void(TImage* sender, Qt::MouseButton button,
+                                           Qt::KeyboardModifiers shift, int x, int y)>;
+    TMouseEvent OnMouseDown;
+    TMouseEvent OnMouseMove;
+    TMouseEvent OnMouseUp;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

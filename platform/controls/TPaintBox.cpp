@@ -1,0 +1,42 @@
+#include "platform/controls/TPaintBox.h"
+
+#include <QPainter>
+
+#include "platform/controls/BitmapView.h"
+#include "platform/controls/MessageBox.h"
+
+TPaintBox::TPaintBox(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    bitmap_.OnChange = [this] {
+        if (!painting_)
+            update();
+    };
+}
+
+void TPaintBox::SetColor(TColor color)
+{
+    color_ = color;
+    update();
+}
+
+void TPaintBox::PaintNow()
+{
+    painting_ = true;
+    bitmap_.SetSize(width(), height());
+    TCanvas& canvas = bitmap_.Canvas();
+    const TBrush brush = canvas.Brush;
+    canvas.Brush = TBrush{color_, bsSolid};
+    canvas.FillRect(canvas.ClipRect());
+    canvas.Brush = brush;
+    if (OnPaint)
+        GuardPaint([this] { OnPaint(this); });
+    painting_ = false;
+}
+
+void TPaintBox::paintEvent(QPaintEvent*)
+{
+    PaintNow();
+    QPainter painter(this);
+    DrawBitmap(painter, 0, 0, bitmap_);
+}
