@@ -1,0 +1,229 @@
+#include "graph3d/Graph3DCells.h"
+
+#include <array>
+#include <bit>
+#include <cmath>
+#include <stdexcept>
+
+#include "platform/raster/RoundHalfEven.h"
+
+void TTrapezeList::Clear()
+{
+    cells_.clear();
+    order_.clear();
+}
+
+void TTrapezeList::Reserve(size_t count)
+{
+    if (count > UINT32_MAX)
+        throw std::length_error("Graph3D: too many cells");
+    cells_.reserve(count);
+    order_.reserve(count);
+    keys_.reserve(count);
+    sortA_.reserve(count);
+    sortB_.reserve(count);
+}
+
+void TTrapezeList::Add(const TTrapeze& cell)
+{
+    if (cells_.size() >= UINT32_MAX)
+        throw std::length_error("Graph3D: too many cells");
+    order_.push_back(uint32_t(cells_.size()));
+    cells_.push_back(cell);
+}
+
+TColor CellColor(float height, const TColorScale& scale, uint8_t clipMode, float clipLevel)
+{
+    if (clipMode == 1 && height < clipLevel)
+        height = clipLevel;
+    else if (clipMode == 2 && height > clipLevel)
+        height = clipLevel;
+    for (const TColorLevel& level : scale)
+        if (height <= level.Threshold)
+            return level.LevelColor;
+    return scale.back().LevelColor;
+}
+
+void TTrapezeList::AssignColors(bool useColors, TColor color, const TColorScale& scale,
+                                uint8_t clipMode, float clipLevel)
+{
+    for (TTrapeze& cell : cells_)
+        cell.OutlineColor = useColors ? CellColor(cell.Center.z, scale, clipMode, clipLevel) : color;
+}
+
+void TTrapezeList::SortByDistance(const TPoint3& eye)
+{
+    const size_t n = cells_.size();
+    if (n < 2)
+        return;
+    // Squared distances are never negative, so the bits of the float order
+    // them as unsigned integers (infinity last, and a NaN after it): a radix
+    // sort on the bits is exact, stable and needs no comparison at all.
+    keys_.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        const float distance = HorizontalDistanceSq(cells_[i].Center, eye);
+        cells_[i].Distance = distance;
+        keys_[i] = std::bit_cast<uint32_t>(distance);
+    }
+
+    constexpr int kDigitBits = 11;
+    constexpr uint32_t kDigitMask = (1u << kDigitBits) - 1;
+    constexpr int kPasses = 3;  // 3 x 11 bits cover the 32 bits of a key
+    std::array<std::array<uint32_t, 1u << kDigitBits>, kPasses> counts{};
+    sortA_.resize(n);
+    sortB_.resize(n);
+    for (size_t k = 0; k < n; ++k) {
+        const uint32_t cell = order_[k];
+        const uint32_t key = keys_[cell];
+        sortA_[k] = {key, cell};
+        for (int pass = 0; pass < kPasses; ++pass)
+            ++counts[size_t(pass)][(key >> (pass * kDigitBits)) & kDigitMask];
+    }
+
+    std::vector<TSortEntry>* from = &sortA_;
+    std::vector<TSortEntry>* to = &sortB_;
+    for (int pass = 0; pass < kPasses; ++pass) {
+        auto& count = counts[size_t(pass)];
+        const int shift = pass * kDigitBits;
+        if (count[((*from)[0].key >> shift) & kDigitMask] == n)
+            continue;  // every key has the same digit here
+        uint32_t start = 0;
+        for (uint32_t& c : count) {
+            const uint32_t size = c;
+            c = start;
+            start += size;
+        }
+        for (const TSortEntry& entry : *from)
+            (*to)[count[(entry.key >> shift) & kDigitMask]++] = entry;
+        std::swap(from, to);
+    }
+    for (size_t k = 0; k < n; ++k)
+        order_[k] = (*from)[k].cell;
+}
+
+void TTrapezeList::Project(const TViewTransform& view, uint8_t clipMode, float clipLevel)
+{
+    for (TTrapeze& cell : cells_) {
+        for (size_t k = 0; k < 4; ++k) {
+            TPoint3 corner = cell.Corners[k];
+            if (clipMode == 1 && corner.z < clipLevel)
+                corner.z = clipLevel;
+            else if (clipMode == 2 && corner.z > clipLevel)
+                corner.z = clipLevel;
+            cell.ScreenPoints[k] = view.Project(corner);
+        }
+    }
+}
+
+namespace {
+
+[[noreturn]] void ThrowBadValues(const char* what)
+{
+    throw std::runtime_error(std::string("Graph3D.BuildTrapezes: Bad values: ") + what);
+}
+
+struct TRange {
+    float min;
+    float max;
+    void Include(float v)
+    {
+        if (v > max)
+            max = v;
+        if (v < min)
+            min = v;
+    }
+};
+
+float Normalized(float v, float min, double k)
+{
+    return float((double(v) - min) * k);
+}
+
+float Mean4(float a, float b, float c, float d)
+{
+    return float((double(a) + b + c + d) / 4);
+}
+
+}  // namespace
+
+std::optional<TBuildResult> BuildCells(const std::vector<TGraphLine>& lines, int32_t pointsPerLine,
+                                       const TZScale& zScale, TTrapezeList& cells)
+{
+    cells.Clear();
+    if (lines.size() < 2)
+        return std::nullopt;
+    if (pointsPerLine < 2)
+        throw std::invalid_argument("Graph3D: PointsPerLine must be at least 2");
+
+    // First pass: ranges and sums of every point read.
+    TRange rx{lines[0].XAt(0), lines[0].XAt(0)};
+    TRange ry{lines[0].YAt(0), lines[0].YAt(0)};
+    TRange rz{lines[0].ValueAt(0), lines[0].ValueAt(0)};
+    float sumX = 0;
+    float sumY = 0;
+    float sumZ = 0;
+    for (const TGraphLine& line : lines) {
+        for (int32_t i = 0; i < pointsPerLine; ++i) {
+            const float x = line.XAt(i);
+            const float y = line.YAt(i);
+            const float z = line.ValueAt(i);
+            sumX += x;
+            sumY += y;
+            sumZ += z;
+            rx.Include(x);
+            ry.Include(y);
+            rz.Include(z);
+        }
+    }
+    if (rx.max == rx.min || ry.max == ry.min || rz.max == rz.min)
+        ThrowBadValues("no range");
+    if (zScale.Fixed) {
+        if (!std::isfinite(zScale.Min) || !std::isfinite(zScale.Max) || zScale.Max == zScale.Min)
+            ThrowBadValues("no fixed range");
+        rz = {zScale.Min, zScale.Max};
+    }
+
+    const double kx = 100.0 / (double(rx.max) - rx.min);
+    const double ky = 100.0 / (double(ry.max) - ry.min);
+    const double kz = 100.0 / (double(rz.max) - rz.min);
+    const double n = double(lines.size()) * pointsPerLine;
+    const TPoint3 center{float((sumX / n - rx.min) * kx), float((sumY / n - ry.min) * ky),
+                         float((sumZ / n - rz.min) * kz)};
+    if (!std::isfinite(center.x) || !std::isfinite(center.y) || !std::isfinite(center.z))
+        ThrowBadValues("out of range");
+
+    // Second pass: the cells, from the graph-space points of two lines at a time.
+    try {
+        cells.Reserve((lines.size() - 1) * size_t(pointsPerLine - 1));
+        std::vector<TPoint3> near(static_cast<size_t>(pointsPerLine));
+        std::vector<TPoint3> far(static_cast<size_t>(pointsPerLine));
+        const auto mapLine = [&](const TGraphLine& line, std::vector<TPoint3>& points) {
+            for (int32_t i = 0; i < pointsPerLine; ++i)
+                points[size_t(i)] = {Normalized(line.XAt(i), rx.min, kx), Normalized(line.YAt(i), ry.min, ky),
+                                     Normalized(line.ValueAt(i), rz.min, kz)};
+        };
+        mapLine(lines[0], near);
+        for (size_t l = 0; l + 1 < lines.size(); ++l) {
+            mapLine(lines[l + 1], far);
+            TTrapeze cell;
+            cell.LineIndex = int32_t(l);
+            for (size_t i = 0; i + 1 < size_t(pointsPerLine); ++i) {
+                cell.Corners = {near[i], near[i + 1], far[i + 1], far[i]};
+                const auto& c = cell.Corners;
+                cell.Center = {Mean4(c[1].x, c[2].x, c[3].x, c[0].x), Mean4(c[1].y, c[2].y, c[3].y, c[0].y),
+                               Mean4(c[1].z, c[2].z, c[3].z, c[0].z)};
+                cells.Add(cell);
+            }
+            near.swap(far);
+        }
+    } catch (...) {
+        cells.Clear();
+        throw;
+    }
+    return TBuildResult{center, rz.min, rz.max};
+}
+
+int32_t FirstDrawnIndex(int32_t count, int32_t viewPercentage)
+{
+    return RoundHalfEven((100.0 - viewPercentage) * count / 100.0);
+}

@@ -1,0 +1,220 @@
+// TGraph3D: building the cells, keeping the view current and the drawing
+// sequence with its frame, caption and axes box.
+#include "graph3d/Graph3D.h"
+
+#include <array>
+
+#include <QLocale>
+
+#include "graph3d/Graph3DRangeLabel.h"
+
+// ---- Cells
+
+void TGraph3D::BuildTrapezes()
+{
+    trapezesBuilt_ = false;
+    const TZScale zScale{fixedScale_, fixedZMin_, fixedZMax_};
+    const std::optional<TBuildResult> built = BuildCells(lines_, pointsPerLine_, zScale, trapezes_);
+    if (!built)
+        return;
+    if (!fixedScale_) {
+        fixedZMin_ = built->ZMin;
+        fixedZMax_ = built->ZMax;
+    }
+    labelZ_ = RangeLabel(zLabelBase_, built->ZMin, built->ZMax, QLocale().decimalPoint().toStdString());
+    dataCenter_ = built->DataCenter;
+    SetLastLine(LineCount() - 1);
+    trapezesBuilt_ = true;
+}
+
+void TGraph3D::PrepareView()
+{
+    const bool rebuild = autoBuild_ && !trapezesBuilt_;
+    if (rebuild)
+        BuildTrapezes();
+    if (rebuild || colorsChanged_ || clipChanged_)
+        AssignColors();
+    if (rebuild || sizeChanged_)
+        UpdateScale();
+    if (rebuild)
+        CenterView();
+    if (rebuild || anglesChanged_) {
+        UpdateEye();
+        SortTrapezes();
+    }
+    if (rebuild || sizeChanged_ || anglesChanged_ || offsetChanged_ || clipChanged_)
+        ProjectTrapezes();
+    sizeChanged_ = offsetChanged_ = anglesChanged_ = clipChanged_ = colorsChanged_ = false;
+}
+
+void TGraph3D::AssignColors()
+{
+    trapezes_.AssignColors(useColors_, dataColor_, colorScale_, clipMode_, clipLevel_);
+}
+
+void TGraph3D::SortTrapezes()
+{
+    trapezes_.SortByDistance(eye_);
+}
+
+void TGraph3D::ProjectTrapezes()
+{
+    trapezes_.Project(view_, clipMode_, clipLevel_);
+}
+
+void TGraph3D::DrawSurface(TCanvas& canvas)
+{
+    canvas.Brush.Color = color_;
+    canvas.Brush.Style = drawHiddenLines_ ? bsSolid : bsClear;
+    const int32_t first = FirstDrawnIndex(trapezes_.Count(), viewPercentage_);
+    for (int32_t index = trapezes_.Count() - 1; index >= first; --index) {
+        const TTrapeze& cell = trapezes_[index];
+        if (cell.LineIndex < firstLine_ || cell.LineIndex > lastLine_)
+            continue;
+        canvas.Pen.Color = cell.OutlineColor;
+        canvas.Polygon(cell.ScreenPoints);
+    }
+}
+
+// ---- The drawing sequence
+
+namespace {
+// The five lines of the axes box in drawing order.
+using TBoxRoutine = void (TGraph3D::*)(TCanvas&, bool, TPenStyle);
+constexpr std::array<TBoxRoutine, 5> kBoxLines = {&TGraph3D::DrawXAxis, &TGraph3D::DrawYAxis, &TGraph3D::DrawZAxis,
+                                                  &TGraph3D::DrawOppositeXEdge, &TGraph3D::DrawOppositeYEdge};
+}  // namespace
+
+void TGraph3D::DrawGraph(TCanvas& canvas, bool fireAfterDraw)
+{
+    ClearBackground(canvas);
+    if (showFrame_)
+        DrawFrame(canvas);
+    DrawCaption(canvas);
+    PrepareView();
+
+    const std::array<bool, kBoxLines.size()> lineBehind = BoxLinesBehind(dataCenter_, eye_);
+    if (drawAxes_)
+        for (size_t line = 0; line < kBoxLines.size(); ++line)
+            if (lineBehind[line])
+                (this->*kBoxLines[line])(canvas, true, psDash);
+    DrawSurface(canvas);
+    if (drawAxes_)
+        for (size_t line = 0; line < kBoxLines.size(); ++line)
+            if (!lineBehind[line])
+                (this->*kBoxLines[line])(canvas, true, psSolid);
+    if (showFrame_)
+        DrawFrame(Canvas());
+    if (fireAfterDraw && AfterDraw) {
+        const TNotifyEvent handler = AfterDraw;
+        handler(this);
+    }
+}
+
+void TGraph3D::ClearBackground(TCanvas& canvas)
+{
+    canvas.Pen.Color = color_;
+    canvas.Pen.Style = psSolid;
+    canvas.Brush.Style = bsSolid;
+    canvas.Brush.Color = color_;
+    canvas.FillRect({0, 0, Width(), Height()});
+}
+
+// Left and top edges dark, right and bottom light: a sunken bevel.
+void TGraph3D::DrawFramePath(TCanvas& canvas, TColor dark, TColor light)
+{
+    canvas.Pen.Color = dark;
+    canvas.Pen.Width = 1;
+    canvas.MoveTo(0, Height());
+    canvas.LineTo(0, 0);
+    canvas.LineTo(Width() - 1, 0);
+    canvas.Pen.Color = light;
+    canvas.LineTo(Width() - 1, Height() - 1);
+    canvas.LineTo(0, Height() - 1);
+}
+
+void TGraph3D::DrawFrame(TCanvas& canvas)
+{
+    canvas.Pen.Style = psSolid;
+    DrawFramePath(canvas, clBtnShadow, clBtnHighlight);
+}
+
+void TGraph3D::EraseFrame(TCanvas& canvas)
+{
+    DrawFramePath(canvas, color_, color_);
+}
+
+void TGraph3D::DrawCaption(TCanvas& canvas)
+{
+    if (caption_.empty())
+        return;
+    canvas.Brush.Style = bsClear;
+    canvas.TextOut(15, 15, caption_);
+}
+
+// ---- The axes box
+
+void TGraph3D::DrawBoxLine(TCanvas& canvas, TBoxLine line, bool show, TPenStyle penStyle)
+{
+    struct TBoxLineShape {
+        TPoint3 from;
+        TPoint3 to;
+        const std::string* label;
+        int32_t labelShift;
+    };
+    const std::array<TBoxLineShape, 5> shapes = {{
+        {{0, 0, 0}, {110, 0, 0}, &labelX_, 0},
+        {{0, 0, 0}, {0, 110, 0}, &labelY_, 0},
+        {{0, 0, 0}, {0, 0, 110}, &labelZ_, 5},
+        {{0, 100, 0}, {100, 100, 0}, nullptr, 0},
+        {{100, 0, 0}, {100, 100, 0}, nullptr, 0},
+    }};
+    const TBoxLineShape& shape = shapes[line];
+
+    const TColor fontColor = canvas.Font.Color;
+    const TColor lineColor = show ? axesColor_ : color_;
+    canvas.Pen.Color = lineColor;
+    canvas.Font.Color = lineColor;
+    canvas.Pen.Style = penStyle;
+    canvas.Brush.Style = bsClear;
+    const TPoint from = Project(shape.from);
+    const TPoint to = Project(shape.to);
+    canvas.MoveTo(from.x, from.y);
+    canvas.LineTo(to.x, to.y);
+    if (shape.label != nullptr)
+        canvas.TextOut(SaturatedAdd(to.x, shape.labelShift), to.y, *shape.label);
+    canvas.Pen.Style = psSolid;
+    canvas.Font.Color = fontColor;
+}
+
+void TGraph3D::DrawXAxis(TCanvas& canvas, bool show, TPenStyle penStyle)
+{
+    DrawBoxLine(canvas, blXAxis, show, penStyle);
+}
+
+void TGraph3D::DrawYAxis(TCanvas& canvas, bool show, TPenStyle penStyle)
+{
+    DrawBoxLine(canvas, blYAxis, show, penStyle);
+}
+
+void TGraph3D::DrawZAxis(TCanvas& canvas, bool show, TPenStyle penStyle)
+{
+    DrawBoxLine(canvas, blZAxis, show, penStyle);
+}
+
+void TGraph3D::DrawOppositeXEdge(TCanvas& canvas, bool show, TPenStyle penStyle)
+{
+    DrawBoxLine(canvas, blOppositeXEdge, show, penStyle);
+}
+
+void TGraph3D::DrawOppositeYEdge(TCanvas& canvas, bool show, TPenStyle penStyle)
+{
+    DrawBoxLine(canvas, blOppositeYEdge, show, penStyle);
+}
+
+void TGraph3D::DrawAxesBox(bool show)
+{
+    TCanvas& canvas = Canvas();
+    for (TBoxRoutine routine : kBoxLines)
+        (this->*routine)(canvas, show, psSolid);
+}
