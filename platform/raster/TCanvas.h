@@ -60,9 +60,12 @@ private:
 
 // Draws on one TBitmap with exact pixel rules:
 // - one-pixel lines are Bresenham lines that paint the start and not the end
-//   point; psDash draws 18 pixels on, 6 off; psClear draws nothing; wider pens
-//   paint a round brush along the line;
-// - Polygon fills with the brush by the top-left rule (unless bsClear), then
+//   point; psDash draws 18 pixels on, 6 off, counted afresh for every line
+//   (each LineTo, each polygon edge); psClear draws nothing; wider pens stamp
+//   a round brush of diameter Width on each pixel of that line, solid
+//   whatever the style (widths beyond 1024 draw 1024 wide);
+// - Polygon fills with the brush by the top-left rule, even-odd where the
+//   outline crosses itself (unless bsClear), then
 //   outlines every edge (closing edge included) with the pen by the line rule;
 // - FillRect fills Left..Right-1 x Top..Bottom-1 with the brush (nothing
 //   with a clear brush);
@@ -89,7 +92,10 @@ public:
 
     // Writes UTF-8 text with its top-left corner at (x, y) in Font; with a solid
     // brush the text cell is filled with the brush colour first. Moves PenPos to
-    // the end of the text, as the original platform does.
+    // the end of the text, as the original platform does. Installed families
+    // draw as themselves; "MS Sans Serif" and unknown names draw in DejaVu
+    // Sans, and "Symbol" shows its Latin letters as the Greek ones they stand
+    // for. Heights outside 1..1000 pixels draw at the nearest of those.
     void TextOut(int32_t x, int32_t y, const std::string& text);
     int32_t TextWidth(const std::string& text) const;
     int32_t TextHeight(const std::string& text) const;
