@@ -1,0 +1,10 @@
+#pragma once
+#include "platform/capture/VfwCapture.h"
+
+class TCaptureWindow;
+
+// Handles of the living capture windows. Handles count up and are never reused.
+HWND RegisterCaptureWindow(TCaptureWindow* window);
+void UnregisterCaptureWindow(HWND handle);
+// nullptr when `handle` is not alive.
+TCaptureWindow* FindCaptureWindow(HWND handle);

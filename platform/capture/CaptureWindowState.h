@@ -1,0 +1,22 @@
+#pragma once
+#include "platform/capture/VfwCapture.h"
+
+#include <QRect>
+
+#include <cstdint>
+#include <optional>
+
+// What a capture window is doing, for tests of the code that drives it.
+struct TCaptureWindowState {
+    bool Connected = false;
+    int32_t DriverIndex = 0;
+    bool Preview = false;
+    bool Overlay = false;
+    bool Streaming = false;
+    uint16_t PreviewRate = 0;
+    CAPVIDEOCALLBACK Callback = nullptr;
+    QRect Geometry;
+    bool Visible = false;  // shown itself (WS_VISIBLE), whatever its parent
+};
+
+std::optional<TCaptureWindowState> CaptureWindowState(HWND window);

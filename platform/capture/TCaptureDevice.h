@@ -1,0 +1,72 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+// What a capture backend offers the capture window: one connected device.
+
+struct TFrameSize {
+    int32_t Width = 0;
+    int32_t Height = 0;
+    bool operator==(const TFrameSize&) const = default;
+};
+
+struct TDeviceCaps {
+    bool HasOverlay = false;
+    bool HasSourceDialog = false;
+    bool HasFormatDialog = false;
+};
+
+// One adjustable setting of a device (brightness, exposure, ...), as the source
+// dialog shows it.
+struct TCaptureControl {
+    enum class TKind { Integer, Boolean, Menu };
+    uint32_t Id = 0;
+    std::string Name = {};
+    TKind Kind = TKind::Integer;
+    int32_t Minimum = 0;
+    int32_t Maximum = 0;
+    int32_t Step = 1;
+    int32_t Value = 0;
+    std::vector<std::pair<int32_t, std::string>> MenuItems = {};  // value, label
+    bool ReadOnly = false;
+};
+
+// Where a streaming device hands its frames; always called on the user-interface thread.
+class TFrameSink {
+public:
+    // Whether a frame ready now would be used; a device gives an unwanted frame
+    // back to the driver without converting it.
+    virtual bool WantsFrame() = 0;
+    // A wanted frame: packed 24-bit BGR, top row first, 3 * Width bytes a row.
+    // The sink may stop or destroy the device from inside this call.
+    virtual void TakeFrame(const uint8_t* bgrTopDown, TFrameSize size) = 0;
+    // The device stopped working; `message` tells the user. The device has released
+    // its hardware and makes this its last call; the sink may destroy it.
+    virtual void DeviceFailed(const std::string& message) = 0;
+
+protected:
+    ~TFrameSink() = default;
+};
+
+// Operations that can fail return the message for the user; empty means the
+// device still works.
+class TCaptureDevice {
+public:
+    virtual ~TCaptureDevice() = default;
+    virtual TDeviceCaps Caps() const = 0;
+    // The size of the frames it delivers; zero when it has none.
+    virtual TFrameSize FrameSize() const = 0;
+    // Begins streaming into `sink`; does nothing when already streaming.
+    virtual std::string Start(TFrameSink& sink) = 0;
+    // Safe in any state.
+    virtual void Stop() = 0;
+    virtual std::vector<TCaptureControl> Controls() = 0;
+    // A value the device refuses is left as it is.
+    virtual void SetControl(uint32_t id, int32_t value) = 0;
+    virtual std::vector<TFrameSize> FrameSizes() = 0;
+    // A size the device refuses leaves the format as it was (and no message);
+    // streaming goes on at the new size.
+    virtual std::string SetFrameSize(TFrameSize size) = 0;
+};

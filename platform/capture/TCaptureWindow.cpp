@@ -1,0 +1,258 @@
+#include "platform/capture/TCaptureWindow.h"
+
+#include "platform/capture/CaptureClock.h"
+#include "platform/capture/CaptureDialogRunner.h"
+#include "platform/capture/CaptureWindowRegistry.h"
+#include "platform/capture/FrameLayout.h"
+#include "platform/capture/TCaptureDriverList.h"
+#include "platform/capture/TFormatDialog.h"
+#include "platform/capture/TSourceDialog.h"
+#include "platform/controls/MessageBox.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPointer>
+
+namespace {
+constexpr uint32_t kHeaderDone = 0x1;
+constexpr uint32_t kHeaderKeyFrame = 0x8;
+}  // namespace
+
+TCaptureWindow::TCaptureWindow(QWidget* parent)
+    : QWidget(parent)
+    , handle_(RegisterCaptureWindow(this))
+{
+    // The window lies over the picture; mouse work on the picture goes through it.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+TCaptureWindow::~TCaptureWindow()
+{
+    UnregisterCaptureWindow(handle_);
+    DropDevice();
+}
+
+bool TCaptureWindow::Connect(int32_t index)
+{
+    DropDevice();
+    std::unique_ptr<TCaptureDevice> device = CaptureDriverList().Open(index);
+    if (!device)
+        return false;
+    device_ = std::move(device);
+    deviceIndex_ = index;
+    ++connection_;
+    return true;
+}
+
+bool TCaptureWindow::Disconnect()
+{
+    if (!device_)
+        return false;
+    DropDevice();
+    return true;
+}
+
+void TCaptureWindow::DropDevice()
+{
+    if (device_)
+        device_->Stop();
+    device_.reset();
+    preview_ = false;
+    overlay_ = false;
+    streaming_ = false;
+    update();
+}
+
+std::optional<CAPDRIVERCAPS> TCaptureWindow::Caps() const
+{
+    if (!device_)
+        return std::nullopt;
+    const TDeviceCaps caps = device_->Caps();
+    CAPDRIVERCAPS result{};
+    result.wDeviceIndex = uint32_t(deviceIndex_);
+    result.fHasOverlay = caps.HasOverlay;
+    result.fHasDlgVideoSource = caps.HasSourceDialog;
+    result.fHasDlgVideoFormat = caps.HasFormatDialog;
+    result.fCaptureInitialized = 1;
+    return result;
+}
+
+std::optional<BITMAPINFOHEADER> TCaptureWindow::Format() const
+{
+    if (!device_)
+        return std::nullopt;
+    const TFrameSize size = device_->FrameSize();
+    const uint32_t bytes = FrameBytes(size);
+    if (bytes == 0)
+        return std::nullopt;
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof(BITMAPINFOHEADER);
+    header.biWidth = size.Width;
+    header.biHeight = size.Height;
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    header.biSizeImage = bytes;
+    return header;
+}
+
+bool TCaptureWindow::SetPreview(bool on)
+{
+    if (!device_)
+        return false;
+    preview_ = on;
+    return ApplyStreaming();
+}
+
+void TCaptureWindow::SetPreviewRate(uint16_t milliseconds)
+{
+    previewRate_ = milliseconds;
+}
+
+bool TCaptureWindow::SetOverlay(bool on)
+{
+    if (!device_ || (on && !device_->Caps().HasOverlay))
+        return false;
+    overlay_ = on;
+    update();
+    return ApplyStreaming();
+}
+
+void TCaptureWindow::SetFrameCallback(CAPVIDEOCALLBACK callback)
+{
+    callback_ = callback;
+}
+
+bool TCaptureWindow::ApplyStreaming()
+{
+    const bool wanted = device_ && (preview_ || overlay_);
+    if (wanted == streaming_)
+        return true;
+    if (!wanted) {
+        device_->Stop();
+        streaming_ = false;
+        return true;
+    }
+    const std::string failure = device_->Start(*this);
+    if (!failure.empty()) {
+        Fail(failure);
+        return false;
+    }
+    streaming_ = true;
+    streamStart_ = CaptureNow();
+    lastDelivery_.reset();
+    return true;
+}
+
+bool TCaptureWindow::WantsFrame()
+{
+    if (!streaming_ || (!callback_ && !overlay_))
+        return false;
+    const int64_t now = CaptureNow();
+    if (lastDelivery_ && now >= *lastDelivery_ && now - *lastDelivery_ < previewRate_)
+        return false;
+    lastDelivery_ = now;
+    return true;
+}
+
+void TCaptureWindow::TakeFrame(const uint8_t* bgrTopDown, TFrameSize size)
+{
+    const uint32_t bytes = FrameBytes(size);
+    if (bytes == 0)
+        return;
+    if (size != frameSize_) {
+        frame_.assign(bytes, 0);
+        frameSize_ = size;
+    }
+    CopyTopDownToBottomUp(bgrTopDown, size, frame_.data());
+    if (overlay_)
+        update();
+    if (!callback_)
+        return;
+    VIDEOHDR header{};
+    header.lpData = frame_.data();
+    header.dwBufferLength = bytes;
+    header.dwBytesUsed = bytes;
+    header.dwTimeCaptured = uint32_t(lastDelivery_.value_or(streamStart_) - streamStart_);
+    header.dwFlags = kHeaderDone | kHeaderKeyFrame;
+    // Last step: the callback may destroy this window.
+    callback_(handle_, &header);
+}
+
+void TCaptureWindow::DeviceFailed(const std::string& message)
+{
+    Fail(message);
+}
+
+void TCaptureWindow::Fail(const std::string& message)
+{
+    DropDevice();
+    // Last step: the modal box runs the event loop, which may destroy this window.
+    ShowMessageBox(message, TMessageIcon::Warning);
+}
+
+bool TCaptureWindow::ShowSourceDialog()
+{
+    if (!device_ || !device_->Caps().HasSourceDialog)
+        return false;
+    // The dialog runs its own event loop: the device may fail and this window may
+    // go while it is open, so it reaches the device only through a check.
+    const QPointer<TCaptureWindow> self(this);
+    const uint64_t connection = connection_;
+    auto apply = [self, connection](uint32_t id, int32_t value) {
+        if (self && self->device_ && self->connection_ == connection)
+            self->device_->SetControl(id, value);
+    };
+    const QPointer<TSourceDialog> dialog = new TSourceDialog(device_->Controls(), apply, this);
+    RunCaptureDialog(*dialog);
+    delete dialog.data();
+    return true;
+}
+
+bool TCaptureWindow::ShowFormatDialog()
+{
+    if (!device_ || !device_->Caps().HasFormatDialog)
+        return false;
+    const QPointer<TCaptureWindow> self(this);
+    const uint64_t connection = connection_;
+    const QPointer<TFormatDialog> dialog =
+        new TFormatDialog(device_->FrameSizes(), device_->FrameSize(), this);
+    const int result = RunCaptureDialog(*dialog);
+    if (!self || !dialog)
+        return true;
+    const TFrameSize choice = dialog->Choice();
+    delete dialog.data();
+    if (result != QDialog::Accepted || !device_ || connection_ != connection)
+        return true;
+    const std::string failure = device_->SetFrameSize(choice);
+    if (!failure.empty())
+        Fail(failure);
+    return true;
+}
+
+TCaptureWindowState TCaptureWindow::State() const
+{
+    TCaptureWindowState state;
+    state.Connected = device_ != nullptr;
+    state.DriverIndex = deviceIndex_;
+    state.Preview = preview_;
+    state.Overlay = overlay_;
+    state.Streaming = streaming_;
+    state.PreviewRate = previewRate_;
+    state.Callback = callback_;
+    state.Geometry = geometry();
+    state.Visible = !isHidden();
+    return state;
+}
+
+void TCaptureWindow::paintEvent(QPaintEvent*)
+{
+    if (!overlay_ || frame_.empty())
+        return;
+    const QImage image(frame_.data(), frameSize_.Width, frameSize_.Height,
+                       FrameStride(frameSize_.Width), QImage::Format_BGR888);
+    QPainter painter(this);
+    // The frame is stored bottom-up.
+    painter.translate(0, frameSize_.Height);
+    painter.scale(1, -1);
+    painter.drawImage(0, 0, image);
+}

@@ -1,0 +1,63 @@
+#pragma once
+#include "platform/capture/CaptureWindowState.h"
+#include "platform/capture/TCaptureDevice.h"
+#include "platform/capture/VfwCapture.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+// The capture window: holds the connected device, streams while preview or
+// overlay is on, hands the frames to the frame callback in the program's frame
+// layout at the preview rate, and with overlay on shows them itself.
+// A device that stops working ends the capture with one warning.
+class TCaptureWindow final : public QWidget, private TFrameSink {
+public:
+    explicit TCaptureWindow(QWidget* parent);
+    ~TCaptureWindow() override;
+
+    HWND Handle() const { return handle_; }
+
+    bool Connect(int32_t index);
+    bool Disconnect();
+    std::optional<CAPDRIVERCAPS> Caps() const;
+    std::optional<BITMAPINFOHEADER> Format() const;
+    bool SetPreview(bool on);
+    void SetPreviewRate(uint16_t milliseconds);
+    bool SetOverlay(bool on);
+    void SetFrameCallback(CAPVIDEOCALLBACK callback);
+    bool ShowSourceDialog();
+    bool ShowFormatDialog();
+    TCaptureWindowState State() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool WantsFrame() override;
+    void TakeFrame(const uint8_t* bgrTopDown, TFrameSize size) override;
+    void DeviceFailed(const std::string& message) override;
+
+    // Starts or stops the stream to match preview and overlay; false when the
+    // device failed (the window may be gone then).
+    bool ApplyStreaming();
+    void DropDevice();
+    // Ends the capture and warns; the window may be gone after it.
+    void Fail(const std::string& message);
+
+    HWND handle_ = 0;
+    std::unique_ptr<TCaptureDevice> device_;
+    int32_t deviceIndex_ = 0;
+    uint64_t connection_ = 0;  // counts connections, so a dialog knows its device
+    bool preview_ = false;
+    bool overlay_ = false;
+    bool streaming_ = false;
+    uint16_t previewRate_ = 0;
+    CAPVIDEOCALLBACK callback_ = nullptr;
+    int64_t streamStart_ = 0;
+    std::optional<int64_t> lastDelivery_;
+    TFrameSize frameSize_;
+    std::vector<uint8_t> frame_;  // the newest frame, reused for every frame
+};

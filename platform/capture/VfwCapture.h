@@ -1,0 +1,92 @@
+#pragma once
+#include <cstdint>
+
+class QWidget;
+
+// The capture operations the image window uses, named after the classic capture
+// library. A capture window is known by its handle; every operation on a handle
+// that is not alive (never created, or destroyed) yields false or 0 and does nothing.
+// Handles are never reused, so a stale handle stays dead.
+
+using HWND = uint32_t;  // capture window handle; 0 = none
+
+struct CAPDRIVERCAPS {
+    uint32_t wDeviceIndex;
+    int32_t fHasOverlay;
+    int32_t fHasDlgVideoSource;
+    int32_t fHasDlgVideoFormat;
+    int32_t fHasDlgVideoDisplay;
+    int32_t fCaptureInitialized;
+    int32_t fDriverSuppliesPalettes;
+    uint32_t hVideoIn;
+    uint32_t hVideoOut;
+    uint32_t hVideoExtIn;
+    uint32_t hVideoExtOut;
+};
+static_assert(sizeof(CAPDRIVERCAPS) == 44);
+
+struct BITMAPINFOHEADER {
+    uint32_t biSize;
+    int32_t biWidth;
+    int32_t biHeight;  // positive: rows bottom-up
+    uint16_t biPlanes;
+    uint16_t biBitCount;
+    uint32_t biCompression;
+    uint32_t biSizeImage;
+    int32_t biXPelsPerMeter;
+    int32_t biYPelsPerMeter;
+    uint32_t biClrUsed;
+    uint32_t biClrImportant;
+};
+static_assert(sizeof(BITMAPINFOHEADER) == 40);
+
+// One frame handed to the frame callback: 24-bit BGR, rows bottom-up, each row
+// padded with zero bytes to a multiple of 4.
+struct VIDEOHDR {
+    uint8_t* lpData;
+    uint32_t dwBufferLength;
+    uint32_t dwBytesUsed;
+    uint32_t dwTimeCaptured;  // milliseconds since the stream started
+    uintptr_t dwUser;
+    uint32_t dwFlags;
+    uintptr_t dwReserved[4];
+};
+
+using CAPVIDEOCALLBACK = intptr_t (*)(HWND, VIDEOHDR*);
+
+constexpr uint32_t WS_CHILD = 0x40000000;
+constexpr uint32_t WS_VISIBLE = 0x10000000;
+
+// A capture window: a child widget of `parent` at (x, y) of the given size.
+// 0 when WS_CHILD is asked for without a parent.
+HWND capCreateCaptureWindowA(const char* windowName, uint32_t style, int x, int y, int width,
+                             int height, QWidget* parent, int id);
+// Name and version of driver `index` (0 to 9), zero-terminated and cut to the
+// buffer sizes; false for indices above 9 and drivers not present.
+bool capGetDriverDescriptionA(uint16_t index, char* name, int nameSize, char* version,
+                              int versionSize);
+// Connects driver `index`, replacing any connected one (which is disconnected
+// even when the new one fails). Preview and overlay start off.
+bool capDriverConnect(HWND window, int32_t index);
+bool capDriverDisconnect(HWND window);
+// False when no driver is connected.
+bool capDriverGetCaps(HWND window, CAPDRIVERCAPS* caps, uint16_t size);
+bool capPreview(HWND window, bool on);
+// Frames are handed over at most once per `milliseconds`; sooner ones are dropped.
+bool capPreviewRate(HWND window, uint16_t milliseconds);
+// The window shows the frames itself; false when the driver has no overlay.
+bool capOverlay(HWND window, bool on);
+// Frames go to `callback` on the user-interface thread while preview or overlay
+// is on; nullptr removes it.
+bool capSetCallbackOnFrame(HWND window, CAPVIDEOCALLBACK callback);
+// Size of the format block (a BITMAPINFOHEADER), 0 when there is no format.
+uint32_t capGetVideoFormatSize(HWND window);
+// Copies up to `size` bytes of the format block; the count copied.
+uint32_t capGetVideoFormat(HWND window, void* buffer, uint16_t size);
+bool capDlgVideoSource(HWND window);
+bool capDlgVideoFormat(HWND window);
+
+bool IsWindow(HWND window);
+// Position and size; no Z-order change.
+bool SetWindowPos(HWND window, int x, int y, int width, int height);
+bool DestroyWindow(HWND window);

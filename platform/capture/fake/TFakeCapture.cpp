@@ -1,0 +1,250 @@
+#include "platform/capture/fake/TFakeCapture.h"
+
+#include "platform/capture/CaptureWarnings.h"
+
+#include <QDialog>
+
+#include <algorithm>
+#include <stdexcept>
+
+class TFakeDevice final : public TCaptureDevice {
+public:
+    explicit TFakeDevice(std::shared_ptr<TFakeCaptureDriver> driver)
+        : driver_(std::move(driver))
+    {
+        driver_->device_ = this;
+        driver_->log_.push_back("connect");
+    }
+
+    ~TFakeDevice() override
+    {
+        Stop();
+        driver_->device_ = nullptr;
+        driver_->log_.push_back("disconnect");
+    }
+
+    TDeviceCaps Caps() const override
+    {
+        return {Spec().HasOverlay, Spec().HasSourceDialog, Spec().HasFormatDialog};
+    }
+
+    TFrameSize FrameSize() const override { return {Spec().Width, Spec().Height}; }
+
+    std::string Start(TFrameSink& sink) override
+    {
+        if (lost_)
+            return kCaptureDeviceLost;
+        if (Spec().StartFails)
+            return kCaptureDeviceError;
+        sink_ = &sink;
+        if (!streaming_) {
+            streaming_ = true;
+            driver_->log_.push_back("start");
+        }
+        return {};
+    }
+
+    void Stop() override
+    {
+        if (!streaming_)
+            return;
+        streaming_ = false;
+        driver_->log_.push_back("stop");
+    }
+
+    std::vector<TCaptureControl> Controls() override
+    {
+        driver_->log_.push_back("source dialog");
+        return Spec().Controls;
+    }
+
+    void SetControl(uint32_t id, int32_t value) override
+    {
+        auto& controls = driver_->Spec.Controls;
+        const auto control = std::find_if(controls.begin(), controls.end(),
+                                          [id](const TCaptureControl& c) { return c.Id == id; });
+        if (control == controls.end() || control->ReadOnly || value < control->Minimum ||
+            value > control->Maximum)
+            return;
+        control->Value = value;
+        driver_->log_.push_back("control " + std::to_string(id) + "=" + std::to_string(value));
+    }
+
+    std::vector<TFrameSize> FrameSizes() override
+    {
+        driver_->log_.push_back("format dialog");
+        return OfferedSizes();
+    }
+
+    std::string SetFrameSize(TFrameSize size) override
+    {
+        if (lost_)
+            return kCaptureDeviceLost;
+        const std::vector<TFrameSize> offered = OfferedSizes();
+        if (std::find(offered.begin(), offered.end(), size) == offered.end())
+            return {};
+        driver_->Spec.Width = size.Width;
+        driver_->Spec.Height = size.Height;
+        driver_->log_.push_back("size " + std::to_string(size.Width) + "x" +
+                                std::to_string(size.Height));
+        return {};
+    }
+
+    bool Streaming() const { return streaming_; }
+
+    bool Deliver(const std::vector<uint8_t>& bgrTopDown)
+    {
+        if (!streaming_ || !sink_->WantsFrame())
+            return false;
+        sink_->TakeFrame(bgrTopDown.data(), FrameSize());
+        return true;
+    }
+
+    // Last call: the sink may destroy this device.
+    void Lose()
+    {
+        lost_ = true;
+        if (!streaming_)
+            return;
+        Stop();
+        sink_->DeviceFailed(kCaptureDeviceLost);
+    }
+
+private:
+    const TFakeDriverSpec& Spec() const { return driver_->Spec; }
+
+    std::vector<TFrameSize> OfferedSizes() const
+    {
+        if (Spec().FrameSizes.empty())
+            return {FrameSize()};
+        return Spec().FrameSizes;
+    }
+
+    std::shared_ptr<TFakeCaptureDriver> driver_;
+    TFrameSink* sink_ = nullptr;
+    bool streaming_ = false;
+    bool lost_ = false;
+};
+
+TFakeCaptureDriver::TFakeCaptureDriver(TFakeDriverSpec spec)
+    : Spec(std::move(spec))
+{
+}
+
+bool TFakeCaptureDriver::Streaming() const
+{
+    return device_ != nullptr && device_->Streaming();
+}
+
+bool TFakeCaptureDriver::DeliverFrame(const std::vector<uint8_t>& bgrTopDown)
+{
+    const size_t expected = size_t(std::max(Spec.Width, 0)) * size_t(std::max(Spec.Height, 0)) * 3;
+    if (bgrTopDown.size() != expected)
+        throw std::invalid_argument("fake frame of " + std::to_string(bgrTopDown.size()) +
+                                    " bytes, expected " + std::to_string(expected));
+    return device_ != nullptr && device_->Deliver(bgrTopDown);
+}
+
+bool TFakeCaptureDriver::DeliverFrame(const std::function<TFakePixel(int32_t x, int32_t y)>& pixel)
+{
+    std::vector<uint8_t> frame;
+    frame.reserve(size_t(std::max(Spec.Width, 0)) * size_t(std::max(Spec.Height, 0)) * 3);
+    for (int32_t y = 0; y < Spec.Height; ++y)
+        for (int32_t x = 0; x < Spec.Width; ++x)
+            for (uint8_t byte : pixel(x, y))
+                frame.push_back(byte);
+    return DeliverFrame(frame);
+}
+
+void TFakeCaptureDriver::Unplug()
+{
+    Spec.Present = false;
+    if (device_ != nullptr)
+        device_->Lose();
+}
+
+namespace {
+using TFakeDrivers = std::map<int32_t, std::shared_ptr<TFakeCaptureDriver>>;
+}
+
+struct TFakeCapture::TState {
+    std::shared_ptr<TFakeDrivers> drivers = std::make_shared<TFakeDrivers>();
+    int64_t now = 0;
+    TDialogRunner answer = [](QDialog&) { return int(QDialog::Rejected); };
+};
+
+namespace {
+class TFakeDriverList final : public TCaptureDriverList {
+public:
+    explicit TFakeDriverList(std::shared_ptr<TFakeDrivers> drivers)
+        : drivers_(std::move(drivers))
+    {
+    }
+
+    std::optional<TDriverDescription> Describe(int32_t index) override
+    {
+        const std::shared_ptr<TFakeCaptureDriver> driver = Find(index);
+        if (!driver)
+            return std::nullopt;
+        return TDriverDescription{driver->Spec.Name, driver->Spec.Version};
+    }
+
+    std::unique_ptr<TCaptureDevice> Open(int32_t index) override
+    {
+        const std::shared_ptr<TFakeCaptureDriver> driver = Find(index);
+        if (!driver || driver->Spec.ConnectFails || driver->Connected())
+            return nullptr;
+        return std::make_unique<TFakeDevice>(driver);
+    }
+
+private:
+    std::shared_ptr<TFakeCaptureDriver> Find(int32_t index)
+    {
+        const auto found = drivers_->find(index);
+        if (found == drivers_->end() || !found->second->Spec.Present)
+            return nullptr;
+        return found->second;
+    }
+
+    std::shared_ptr<TFakeDrivers> drivers_;
+};
+}  // namespace
+
+TFakeCapture::TFakeCapture()
+    : state_(std::make_shared<TState>())
+{
+    std::shared_ptr<TState> state = state_;
+    previousList_ = SetCaptureDriverList(std::make_unique<TFakeDriverList>(state->drivers));
+    previousClock_ = SetCaptureClock([state] { return state->now; });
+    previousRunner_ = SetCaptureDialogRunner([state](QDialog& dialog) { return state->answer(dialog); });
+}
+
+TFakeCapture::~TFakeCapture()
+{
+    SetCaptureDialogRunner(std::move(previousRunner_));
+    SetCaptureClock(std::move(previousClock_));
+    SetCaptureDriverList(std::move(previousList_));
+}
+
+TFakeCaptureDriver& TFakeCapture::AddDriver(int32_t index, TFakeDriverSpec spec)
+{
+    auto driver = std::make_shared<TFakeCaptureDriver>(std::move(spec));
+    (*state_->drivers)[index] = driver;
+    return *driver;
+}
+
+TFakeCaptureDriver* TFakeCapture::Driver(int32_t index)
+{
+    const auto found = state_->drivers->find(index);
+    return found == state_->drivers->end() ? nullptr : found->second.get();
+}
+
+void TFakeCapture::AdvanceClock(int64_t milliseconds)
+{
+    state_->now += milliseconds;
+}
+
+void TFakeCapture::SetDialogAnswer(TDialogRunner answer)
+{
+    state_->answer = std::move(answer);
+}

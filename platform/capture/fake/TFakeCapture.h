@@ -1,0 +1,95 @@
+#pragma once
+#include "platform/capture/CaptureClock.h"
+#include "platform/capture/CaptureDialogRunner.h"
+#include "platform/capture/TCaptureDevice.h"
+#include "platform/capture/TCaptureDriverList.h"
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+// A scriptable capture backend for tests: drivers with chosen names, formats,
+// capabilities and failures, frames delivered on demand, and a log of what the
+// capture window did with each device.
+
+struct TFakeDriverSpec {
+    bool Present = true;  // listed under its index; may be connected
+    std::string Name = "Fake camera";
+    std::string Version = "1.0";
+    int32_t Width = 320;
+    int32_t Height = 240;
+    bool HasOverlay = false;
+    bool HasSourceDialog = true;
+    bool HasFormatDialog = true;
+    bool ConnectFails = false;
+    // Starting the stream fails: capture stops with one warning.
+    bool StartFails = false;
+    // What the format dialog offers; empty: the current size only.
+    std::vector<TFrameSize> FrameSizes = {};
+    // What the source dialog shows; the values the window sets are kept here.
+    std::vector<TCaptureControl> Controls = {};
+};
+
+using TFakePixel = std::array<uint8_t, 3>;  // blue, green, red
+
+class TFakeDevice;
+
+class TFakeCaptureDriver {
+public:
+    explicit TFakeCaptureDriver(TFakeDriverSpec spec);
+
+    // May be changed at any time; a connected device follows it.
+    TFakeDriverSpec Spec;
+
+    bool Connected() const { return device_ != nullptr; }
+    bool Streaming() const;
+    // Offers one frame, BGR24 rows top first (3 * Width * Height bytes, else
+    // std::invalid_argument). True when the capture window took it: the device
+    // streams, and preview rate and callback or overlay let it through.
+    bool DeliverFrame(const std::vector<uint8_t>& bgrTopDown);
+    bool DeliverFrame(const std::function<TFakePixel(int32_t x, int32_t y)>& pixel);
+    // The camera is pulled out: no longer listed, and a connected device fails,
+    // at once when it streams (one warning), else when it is next started.
+    void Unplug();
+    // What the capture window did with the device, in order: "connect", "start",
+    // "stop", "disconnect", "source dialog", "format dialog", "control <id>=<value>",
+    // "size <width>x<height>".
+    const std::vector<std::string>& Log() const { return log_; }
+
+private:
+    friend class TFakeDevice;
+
+    TFakeDevice* device_ = nullptr;
+    std::vector<std::string> log_;
+};
+
+// Installs fake drivers (initially none), a capture clock standing at 0 that
+// only AdvanceClock moves, and a dialog runner that cancels the driver dialogs;
+// puts back what was installed before when it goes. Destroy the capture windows first.
+class TFakeCapture {
+public:
+    TFakeCapture();
+    ~TFakeCapture();
+    TFakeCapture(const TFakeCapture&) = delete;
+    TFakeCapture& operator=(const TFakeCapture&) = delete;
+
+    // Adds or replaces the driver under `index`.
+    TFakeCaptureDriver& AddDriver(int32_t index, TFakeDriverSpec spec = {});
+    // nullptr when none was added under `index`.
+    TFakeCaptureDriver* Driver(int32_t index);
+
+    void AdvanceClock(int64_t milliseconds);
+    // How the driver dialogs are answered: the runner gets the dialog (to change
+    // its editors) and returns QDialog::Accepted or QDialog::Rejected.
+    void SetDialogAnswer(TDialogRunner answer);
+
+private:
+    struct TState;
+    std::shared_ptr<TState> state_;
+    std::unique_ptr<TCaptureDriverList> previousList_;
+    TCaptureClock previousClock_;
+    TDialogRunner previousRunner_;
+};

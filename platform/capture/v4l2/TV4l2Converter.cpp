@@ -1,0 +1,87 @@
+#include "platform/capture/v4l2/TV4l2Converter.h"
+
+#include <libv4l-plugin.h>
+#include <libv4lconvert.h>
+
+#include <cerrno>
+
+namespace {
+// Device operations for libv4lconvert: `priv` is the node's TV4l2Io.
+int DeviceIoctl(void* priv, int fd, unsigned long request, void* argument)
+{
+    return static_cast<TV4l2Io*>(priv)->Ioctl(fd, request, argument);
+}
+
+// Frames come by memory mapping; libv4lconvert never needs read or write with it.
+ssize_t DeviceRead(void*, int, void*, size_t)
+{
+    errno = EINVAL;
+    return -1;
+}
+
+ssize_t DeviceWrite(void*, int, const void*, size_t)
+{
+    errno = EINVAL;
+    return -1;
+}
+
+const libv4l_dev_ops kDeviceOps = [] {
+    libv4l_dev_ops ops{};
+    ops.ioctl = DeviceIoctl;
+    ops.read = DeviceRead;
+    ops.write = DeviceWrite;
+    return ops;
+}();
+
+v4l2_format Bgr24Format(uint32_t width, uint32_t height)
+{
+    v4l2_format format{};
+    format.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    format.fmt.pix.pixelformat = V4L2_PIX_FMT_BGR24;
+    format.fmt.pix.width = width;
+    format.fmt.pix.height = height;
+    format.fmt.pix.field = V4L2_FIELD_NONE;
+    format.fmt.pix.bytesperline = width * 3;
+    format.fmt.pix.sizeimage = width * height * 3;
+    return format;
+}
+}  // namespace
+
+TV4l2Converter::TV4l2Converter(v4lconvert_data* data)
+    : data_(data)
+{
+}
+
+TV4l2Converter::~TV4l2Converter()
+{
+    v4lconvert_destroy(data_);
+}
+
+std::unique_ptr<TV4l2Converter> TV4l2Converter::Create(const TV4l2Node& node)
+{
+    v4lconvert_data* data = v4lconvert_create_with_dev_ops(node.Fd(), &node.Io(), &kDeviceOps);
+    if (data == nullptr)
+        return nullptr;
+    return std::unique_ptr<TV4l2Converter>(new TV4l2Converter(data));
+}
+
+std::optional<v4l2_format> TV4l2Converter::SourceFormatFor(TFrameSize size)
+{
+    v4l2_format wanted = Bgr24Format(uint32_t(size.Width), uint32_t(size.Height));
+    v4l2_format source{};
+    if (v4lconvert_try_format(data_, &wanted, &source) != 0)
+        return std::nullopt;
+    return source;
+}
+
+bool TV4l2Converter::Convert(const v4l2_format& source, const uint8_t* data, uint32_t size,
+                             std::vector<uint8_t>& bgr)
+{
+    const v4l2_format target = Bgr24Format(source.fmt.pix.width, source.fmt.pix.height);
+    if (bgr.size() < target.fmt.pix.sizeimage)
+        return false;
+    // libv4lconvert takes the source as writable but only reads it.
+    const int written = v4lconvert_convert(data_, &source, &target, const_cast<uint8_t*>(data),
+                                           int(size), bgr.data(), int(bgr.size()));
+    return written == int(target.fmt.pix.sizeimage);
+}

@@ -1,0 +1,37 @@
+#pragma once
+#include "platform/capture/TCaptureDevice.h"
+#include "platform/capture/v4l2/TV4l2Io.h"
+
+#include <linux/videodev2.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+struct v4lconvert_data;
+
+// libv4lconvert for one open node, reaching the device through the node's own
+// calls (so tests can fake it): picks the device format to capture in and turns
+// each frame into packed BGR24.
+class TV4l2Converter {
+public:
+    ~TV4l2Converter();
+    TV4l2Converter(const TV4l2Converter&) = delete;
+    TV4l2Converter& operator=(const TV4l2Converter&) = delete;
+
+    // Empty when libv4lconvert cannot be set up for the node.
+    static std::unique_ptr<TV4l2Converter> Create(const TV4l2Node& node);
+
+    // The device format from which frames of about `size` convert best; empty when
+    // the device has no such format.
+    std::optional<v4l2_format> SourceFormatFor(TFrameSize size);
+    // Converts one frame captured in `source` to BGR24, top row first, into
+    // `bgr` (3 * width * height bytes). False for a frame that does not convert.
+    bool Convert(const v4l2_format& source, const uint8_t* data, uint32_t size,
+                 std::vector<uint8_t>& bgr);
+
+private:
+    explicit TV4l2Converter(v4lconvert_data* data);
+
+    v4lconvert_data* data_;
+};

@@ -1,0 +1,24 @@
+#pragma once
+#include "platform/capture/TCaptureDevice.h"
+#include "platform/capture/TCaptureDriverList.h"
+#include "platform/capture/v4l2/TV4l2Io.h"
+
+#include <linux/videodev2.h>
+
+#include <optional>
+#include <vector>
+
+// What the V4L2 backend asks of a device node, apart from streaming.
+
+// The node's capabilities when it captures video by streaming; empty for other
+// nodes (metadata, output, radio, ...).
+std::optional<v4l2_capability> QueryCaptureNode(const TV4l2Node& node);
+// Name: the card; version: the driver name and its version as "x.y.z".
+TDriverDescription DescribeNode(const v4l2_capability& capability);
+// The integer, boolean and menu controls that are not disabled, with their values.
+std::vector<TCaptureControl> ReadControls(const TV4l2Node& node);
+// The frame sizes of every format the node offers, smallest first, each once.
+// A format with a range of sizes offers the common sizes inside it and its largest.
+std::vector<TFrameSize> ReadFrameSizes(const TV4l2Node& node);
+// Whether frames of this pixel format vary in length (JPEG and the like).
+bool IsCompressedFormat(const TV4l2Node& node, uint32_t pixelFormat);
