@@ -1,0 +1,69 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QAction>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "platform/controls/MessageBox.h"
+#include "settings/OptionsFrm.h"
+#include "video/VideoImageFrm.h"
+
+// An image window with its own Video menu, a temporary settings file and a
+// message sink that records the message boxes instead of showing them.
+class VideoFormFixture : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        IniFileName = Path("korvan.ini");
+        previousSink = SetMessageSink(
+            [this](const std::string& text, TMessageIcon) { messages.push_back(text); });
+        menu = std::make_unique<QMenu>("&Видео");
+        source = menu->addAction("Video &Source");
+        format = menu->addAction("Video &Format");
+        menu->addSeparator();
+        preview = menu->addAction("&Preview");
+        overlay = menu->addAction("&Overlay");
+        menu->addSeparator();
+        for (QAction* item : menu->actions())
+            item->setParent(&owner);
+        preview->setCheckable(true);
+        overlay->setCheckable(true);
+        form = std::make_unique<TVideoImageForm>(nullptr, TVideoMenuItems{preview, overlay, source, format});
+        VideoImageForm = form.get();
+    }
+
+    void TearDown() override
+    {
+        form.reset();
+        SetMessageSink(previousSink);
+        IniFileName.clear();
+    }
+
+    std::string Path(const std::string& name) const { return (dir.path() + "/" + QString::fromStdString(name)).toStdString(); }
+
+    // The driver items the form appended, in menu order.
+    std::vector<QAction*> DriverItems() const
+    {
+        std::vector<QAction*> items;
+        for (QAction* item : menu->actions())
+            if (item->parent() == menu.get())
+                items.push_back(item);
+        return items;
+    }
+
+    QTemporaryDir dir;
+    std::vector<std::string> messages;
+    TMessageSink previousSink;
+    QObject owner;
+    std::unique_ptr<QMenu> menu;
+    QAction* source = nullptr;
+    QAction* format = nullptr;
+    QAction* preview = nullptr;
+    QAction* overlay = nullptr;
+    std::unique_ptr<TVideoImageForm> form;
+};

@@ -1,0 +1,69 @@
+// The frame pipeline of the image window: smoothing, storage, the intensity
+// profile and its strip, and the analysis mode's hook.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/raster/RoundHalfEven.h"
+#include "settings/OptionsFrm.h"
+#include "video/FrameKernels.h"
+#include "video/VideoImageFrm.h"
+
+void TVideoImageForm::HandleFrame(VIDEOHDR* header)
+{
+    TBitmap& frame = FrameBitmap();
+    const int32_t w = frame.Width();
+    const int32_t h = frame.Height();
+    const int32_t stride = frame.Stride();
+    const size_t used = header->dwBytesUsed;
+
+    if (ReadIniBool("General", "HorzMA", false))
+        SmoothHorizontally(header->lpData, w, h, stride, used, ReadIniInt("General", "HorzMAPeriod", 1));
+    // The stored frame is the other operand of the average: only the bytes
+    // both buffers hold take part.
+    const size_t stored = std::min(used, size_t(frame.ByteCount()));
+    if (ReadIniBool("General", "TimeMA", false))
+        SmoothInTime(header->lpData, frame.Bits(), stored, ReadIniInt("General", "TimeMAPeriod", 5));
+    if (stored > 0)
+        std::memcpy(frame.Bits(), header->lpData, stored);
+    frame.Changed();
+    UpdateIntensityProfile();
+    if (OnFrame)
+        OnFrame(this, this);
+}
+
+void TVideoImageForm::UpdateIntensityProfile()
+{
+    if (!ReadIniBool("General", "ShowIntens", false))
+        return;
+    const TBitmap& frame = FrameBitmap();
+    const int32_t w = frame.Width();
+    const int32_t h = frame.Height();
+    IntensityProfile.resize(size_t(std::max(w, 0)));
+    if (w > 0 && h > 0) {
+        if (ReadIniBool("General", "AvgIntensity", false)) {
+            MeanIntensity(frame.Bits(), w, h, frame.Stride(), IntensityProfile.data());
+        } else {
+            // The top edge of the selection, kept inside the frame: a selection
+            // left below a frame that has since shrunk takes the last row.
+            const int32_t row = std::clamp(SelectionRect.Top, 0, h - 1);
+            RowIntensity(frame.ScanLine(row), w, IntensityProfile.data());
+        }
+    }
+    PaintBoxBottom->update();
+}
+
+void TVideoImageForm::PaintBoxBottomPaint(TPaintBox* sender)
+{
+    if (IntensityProfile.empty())
+        return;
+    TCanvas& canvas = sender->Canvas();
+    const TRect client{0, 0, sender->width(), sender->height()};
+    canvas.Brush.Color = clBlack;
+    canvas.FillRect(client);
+    canvas.Pen.Color = clWhite;
+    const double scale = double(client.Bottom - client.Top) / 255;
+    const auto yOf = [&](double v) { return client.Bottom - RoundHalfEven(scale * v); };
+    canvas.MoveTo(client.Left, yOf(IntensityProfile[0]));
+    for (size_t i = 0; i < IntensityProfile.size(); ++i)
+        canvas.LineTo(client.Left + int32_t(i), yOf(IntensityProfile[i]));
+}

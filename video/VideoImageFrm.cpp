@@ -1,0 +1,186 @@
+#include "video/VideoImageFrm.h"
+
+#include <algorithm>
+
+#include <QKeyEvent>
+
+#include "platform/controls/MessageBox.h"
+#include "settings/OptionsFrm.h"
+
+TVideoImageForm* VideoImageForm = nullptr;
+
+TVideoImageForm::TVideoImageForm(QWidget* parent, const TVideoMenuItems& videoMenu)
+    : QWidget(parent), videoMenu_(videoMenu)
+{
+    setObjectName("VideoImageForm");
+    setWindowTitle("VideoImageForm");
+    setFocusPolicy(Qt::ClickFocus);
+    CreateControls();
+    FormCreate();
+}
+
+TVideoImageForm::~TVideoImageForm()
+{
+    if (CaptureWnd != 0) {
+        capSetCallbackOnFrame(CaptureWnd, nullptr);
+        capDriverDisconnect(CaptureWnd);
+        DestroyWindow(CaptureWnd);
+    }
+    if (VideoImageForm == this)
+        VideoImageForm = nullptr;
+}
+
+void TVideoImageForm::CreateControls()
+{
+    PaintBoxBottom = new TPaintBox(this);
+    PaintBoxBottom->setObjectName("PaintBoxBottom");
+    PaintBoxBottom->SetColor(clBlack);
+    PaintBoxBottom->OnPaint = [this](TPaintBox* sender) { PaintBoxBottomPaint(sender); };
+
+    ImageData = new TImage(this);
+    ImageData->setObjectName("ImageData");
+    ImageData->SetAutoSize(true);
+
+    ImageControl = new TImage(this);
+    ImageControl->setObjectName("ImageControl");
+    ImageControl->setCursor(Qt::CrossCursor);
+    ImageControl->SetTransparent(true);
+    ImageControl->OnMouseDown = [this](TImage* sender, Qt::MouseButton button,
+                                       Qt::KeyboardModifiers shift, int x, int y) {
+        ImageControlMouseDown(sender, button, shift, x, y);
+    };
+    ImageControl->OnMouseMove = [this](TImage* sender, Qt::MouseButton, Qt::KeyboardModifiers shift,
+                                       int x, int y) { ImageControlMouseMove(sender, shift, x, y); };
+    ImageControl->OnMouseUp = [this](TImage* sender, Qt::MouseButton button,
+                                     Qt::KeyboardModifiers shift, int x, int y) {
+        ImageControlMouseUp(sender, button, shift, x, y);
+    };
+
+    PanelRight = new QFrame(this);
+    PanelRight->setObjectName("PanelRight");
+    PanelRight->setFrameShape(QFrame::NoFrame);
+}
+
+// Qt paints every widget double-buffered already; what remains of the form's
+// creation is the panel's own background.
+void TVideoImageForm::FormCreate()
+{
+    PanelRight->setAutoFillBackground(true);
+}
+
+void TVideoImageForm::UpdateLayout()
+{
+    const int32_t w = FrameBitmap().Width();
+    const int32_t h = FrameBitmap().Height();
+    ImageData->setGeometry(0, 0, w, h);
+    ImageControl->setGeometry(0, 0, w, h);
+    ImageControl->Picture().SetSize(ImageData->width(), ImageData->height());
+
+    const int32_t stripBottom = h + h / 3;
+    if (ReadIniBool("General", "ShowIntens", false)) {
+        PaintBoxBottom->setGeometry(0, h + 5, w, std::max(stripBottom - (h + 5), 0));
+        PaintBoxBottom->show();
+    } else {
+        PaintBoxBottom->hide();
+    }
+    if (ReadIniBool("General", "ShowRight", true)) {
+        const int32_t bottom = PaintBoxBottom->isHidden() ? h : stripBottom;
+        PanelRight->setGeometry(w, 0, w, bottom);
+        PanelRight->show();
+    } else {
+        PanelRight->hide();
+    }
+    WrapControls();
+}
+
+// The window takes the size of what it shows, like a form that sizes itself
+// to its controls.
+void TVideoImageForm::WrapControls()
+{
+    QRect bounds(0, 0, 0, 0);
+    for (QWidget* control : {static_cast<QWidget*>(ImageData), static_cast<QWidget*>(ImageControl),
+                             static_cast<QWidget*>(PaintBoxBottom), static_cast<QWidget*>(PanelRight)}) {
+        if (!control->isHidden())
+            bounds = bounds.united(control->geometry());
+    }
+    resize(std::max(bounds.right() + 1, 0), std::max(bounds.bottom() + 1, 0));
+}
+
+TRect TVideoImageForm::CornersToRect(TPoint p1, TPoint p2) const
+{
+    return TRect{std::max(std::min(p1.x, p2.x), 0), std::max(std::min(p1.y, p2.y), 0),
+                 std::min(std::max(p1.x, p2.x), int32_t(ImageControl->width())),
+                 std::min(std::max(p1.y, p2.y), int32_t(ImageControl->height()))};
+}
+
+void TVideoImageForm::DrawOutline(const TRect& rect)
+{
+    ImageControl->Canvas().DrawFocusRect(rect);
+}
+
+void TVideoImageForm::ImageControlMouseDown(TImage*, Qt::MouseButton, Qt::KeyboardModifiers, int x, int y)
+{
+    Dragging = true;
+    if (!SelectionRect.IsEmpty())
+        DrawOutline(SelectionRect);
+    DragOrigin = TPoint{x, y};
+    TrackingRect = CornersToRect(DragOrigin, TPoint{x, y});
+    DrawOutline(TrackingRect);
+}
+
+void TVideoImageForm::ImageControlMouseMove(TImage*, Qt::KeyboardModifiers, int x, int y)
+{
+    if (!Dragging)
+        return;
+    DrawOutline(TrackingRect);
+    TrackingRect = CornersToRect(DragOrigin, TPoint{x, y});
+    DrawOutline(TrackingRect);
+}
+
+void TVideoImageForm::ImageControlMouseUp(TImage*, Qt::MouseButton, Qt::KeyboardModifiers, int, int)
+{
+    if (!Dragging)
+        return;
+    Dragging = false;
+    SelectionRect = TrackingRect;
+    if (SelectionRect.IsEmpty())
+        DrawOutline(SelectionRect);
+}
+
+void TVideoImageForm::FormKeyPress(QObject*, char& key)
+{
+    if (key != 27 || !Dragging)
+        return;
+    Dragging = false;
+    DrawOutline(TrackingRect);
+    DrawOutline(SelectionRect);
+}
+
+void TVideoImageForm::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() != Qt::Key_Escape) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    char key = 27;
+    GuardEvent([&] { FormKeyPress(this, key); });
+}
+
+void TVideoImageForm::GetWorkRect(TRect& rect) const
+{
+    if (!SelectionRect.IsEmpty()) {
+        rect = SelectionRect;
+        return;
+    }
+    const QRect bounds = ImageControl->geometry();
+    rect = TRect{bounds.left(), bounds.top(), bounds.left() + bounds.width(), bounds.top() + bounds.height()};
+}
+
+void TVideoImageForm::ClearOverlay()
+{
+    const QRect bounds = ImageControl->geometry();
+    ImageControl->Canvas().FillRect(
+        TRect{bounds.left(), bounds.top(), bounds.left() + bounds.width(), bounds.top() + bounds.height()});
+    if (!SelectionRect.IsEmpty())
+        DrawOutline(SelectionRect);
+}

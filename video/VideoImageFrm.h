@@ -1,0 +1,95 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QFrame>
+#include <QWidget>
+
+#include "platform/capture/VfwCapture.h"
+#include "platform/controls/TImage.h"
+#include "platform/controls/TPaintBox.h"
+#include "platform/raster/TCanvas.h"
+#include "video/VideoMenu.h"
+
+class QMenu;
+class TVideoImageForm;
+
+// The analysis mode's frame hook, called as OnFrame(Sender, Form) with the
+// image window as both arguments. A mode sets it and clears it again.
+using TFrameHook = std::function<void(QObject* Sender, TVideoImageForm* Form)>;
+
+// The image window: the frame (ImageData), the transparent overlay on which the
+// selection and the modes' marks are drawn (ImageControl), the intensity strip
+// under them (PaintBoxBottom) and the panel beside them (PanelRight). It owns
+// the capture window and feeds every captured frame through the frame pipeline.
+class TVideoImageForm : public QWidget {
+    Q_OBJECT
+public:
+    TVideoImageForm(QWidget* parent, const TVideoMenuItems& videoMenu);
+    ~TVideoImageForm() override;
+
+    // Controls, in stacking order from the bottom.
+    TPaintBox* PaintBoxBottom = nullptr;
+    TImage* ImageData = nullptr;
+    TImage* ImageControl = nullptr;
+    QFrame* PanelRight = nullptr;
+
+    // Frame source.
+    void ConnectSource(QMenu* menu);
+    void LoadTestImage(const std::string& fileName);
+    void DriverMenuItemClick(QAction* sender);
+
+    // Frame pipeline.
+    void HandleFrame(VIDEOHDR* header);
+
+    // Layout and selection.
+    void UpdateLayout();
+    TRect CornersToRect(TPoint p1, TPoint p2) const;
+    void GetWorkRect(TRect& rect) const;
+    void ClearOverlay();
+    void FormKeyPress(QObject* sender, char& key);
+
+    // The frame bitmap, in image coordinates through its canvas.
+    TBitmap& FrameBitmap() { return ImageData->Picture(); }
+
+    void ImageControlMouseDown(TImage* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void ImageControlMouseMove(TImage* sender, Qt::KeyboardModifiers shift, int x, int y);
+    void ImageControlMouseUp(TImage* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void PaintBoxBottomPaint(TPaintBox* sender);
+
+    // The window's fields; the modes write SelectionRect and OnFrame.
+    TRect SelectionRect;          // committed selection, image coordinates; empty = none
+    TRect TrackingRect;           // rubber band while dragging
+    TPoint DragOrigin;            // where the drag began
+    bool Dragging = false;        // a drag is in progress
+    std::vector<double> IntensityProfile;  // brightness per frame column, 0..255
+    HWND CaptureWnd = 0;          // the capture window; 0 until first created
+    TFrameHook OnFrame;           // the analysis mode's frame hook
+    QMenu* DriverMenu = nullptr;  // the menu that lists the drivers
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void FormCreate();
+    void CreateControls();
+    void TestBranch();
+    void StopCaptureForTestMode();
+    bool ListDrivers();
+    void ApplyCapture(const CAPDRIVERCAPS& caps);
+    void SizeFromVideoFormat();
+    void RemoveDriverItems();
+    void DrawOutline(const TRect& rect);
+    void UpdateIntensityProfile();
+    void WrapControls();
+
+    TVideoMenuItems videoMenu_;
+};
+
+// The one image window of the program; the frame callback reaches it here.
+extern TVideoImageForm* VideoImageForm;
+
+// The capture window's frame callback: hands the frame to VideoImageForm.
+intptr_t FrameCallback(HWND window, VIDEOHDR* header);

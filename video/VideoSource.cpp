@@ -1,0 +1,173 @@
+// The frame source of the image window: the capture driver or the test bitmap.
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include <QAction>
+#include <QMenu>
+
+#include "platform/controls/MessageBox.h"
+#include "settings/OptionsFrm.h"
+#include "video/TestImageFile.h"
+#include "video/VideoImageFrm.h"
+
+namespace {
+
+constexpr int kDriverIndices = 10;
+constexpr int kDescriptionSize = 81;
+constexpr char kNoDriversWarning[] =
+    "No video for windows compatible capture \r\ndrivers installed. Switching to test mode.";
+constexpr char kCannotConnectWarning[] = "Can't connect to capture driver...";
+
+// Driver items are the actions the driver menu owns; the fixed items belong to
+// the main window.
+bool IsDriverItem(const QAction* action, const QMenu* menu)
+{
+    return action->parent() == menu;
+}
+
+// Milliseconds between preview frames. A stored rate below 1 frame per second
+// (0, negative, not a number) would divide by zero or go negative: it counts as 1.
+uint16_t PreviewIntervalMs(int32_t framesPerSec)
+{
+    return uint16_t(1000 / std::max(framesPerSec, 1));
+}
+
+}  // namespace
+
+void TVideoImageForm::ConnectSource(QMenu* menu)
+{
+    DriverMenu = menu;
+    if (ReadIniBool("General", "TestMode", false)) {
+        TestBranch();
+        return;
+    }
+    if (CaptureWnd == 0)
+        CaptureWnd = capCreateCaptureWindowA(nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 1, 1, this, 1);
+
+    if (!ListDrivers()) {
+        ShowMessageBox(kNoDriversWarning, TMessageIcon::Warning);
+        WriteIniString("General", "TestMode", "1");
+        TestBranch();
+        return;
+    }
+
+    CAPDRIVERCAPS caps{};
+    if (!capDriverGetCaps(CaptureWnd, &caps, sizeof caps)) {
+        if (!capDriverConnect(CaptureWnd, 0)) {
+            for (QAction* item : {videoMenu_.Preview, videoMenu_.Overlay, videoMenu_.Source, videoMenu_.Format})
+                item->setEnabled(false);
+            ShowMessageBox(kCannotConnectWarning, TMessageIcon::Warning);
+        }
+        capDriverGetCaps(CaptureWnd, &caps, sizeof caps);
+    }
+    ApplyCapture(caps);
+    SizeFromVideoFormat();
+}
+
+void TVideoImageForm::TestBranch()
+{
+    StopCaptureForTestMode();
+    LoadTestImage(ReadIniString("General", "TestFile", "_test.bmp"));
+    DriverMenu->menuAction()->setEnabled(false);
+}
+
+// Frames from a camera that still previews would be stored over the test
+// bitmap: entering test mode stops them.
+void TVideoImageForm::StopCaptureForTestMode()
+{
+    if (!IsWindow(CaptureWnd))
+        return;
+    capPreview(CaptureWnd, false);
+    capOverlay(CaptureWnd, false);
+    capSetCallbackOnFrame(CaptureWnd, nullptr);
+}
+
+void TVideoImageForm::RemoveDriverItems()
+{
+    const QList<QAction*> items = DriverMenu->actions();
+    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+        if (IsDriverItem(*it, DriverMenu))
+            delete *it;
+    }
+}
+
+bool TVideoImageForm::ListDrivers()
+{
+    RemoveDriverItems();
+    int found = 0;
+    for (int index = 0; index < kDriverIndices; ++index) {
+        std::array<char, kDescriptionSize> name{};
+        std::array<char, kDescriptionSize> version{};
+        if (!capGetDriverDescriptionA(uint16_t(index), name.data(), kDescriptionSize, version.data(),
+                                      kDescriptionSize))
+            continue;
+        ++found;
+        auto* item = new QAction(DriverMenu);
+        item->setText(QString::fromLocal8Bit(name.data(), int(strnlen(name.data(), name.size()))) + ", " +
+                      QString::fromLocal8Bit(version.data(), int(strnlen(version.data(), version.size()))));
+        item->setData(index);
+        item->setCheckable(true);
+        connect(item, &QAction::triggered, this, [this, item] { GuardEvent([&] { DriverMenuItemClick(item); }); });
+        DriverMenu->addAction(item);
+    }
+    return found > 0;
+}
+
+void TVideoImageForm::ApplyCapture(const CAPDRIVERCAPS& caps)
+{
+    for (QAction* item : DriverMenu->actions()) {
+        if (IsDriverItem(item, DriverMenu))
+            item->setChecked(uint32_t(item->data().toInt()) == caps.wDeviceIndex);
+    }
+    DriverMenu->menuAction()->setEnabled(true);
+    videoMenu_.Source->setEnabled(caps.fHasDlgVideoSource != 0);
+    videoMenu_.Format->setEnabled(caps.fHasDlgVideoFormat != 0);
+    videoMenu_.Overlay->setEnabled(caps.fHasOverlay != 0);
+
+    capPreviewRate(CaptureWnd, PreviewIntervalMs(ReadIniInt("General", "FramesPerSec", 5)));
+    capPreview(CaptureWnd, videoMenu_.Preview->isChecked());
+    capOverlay(CaptureWnd, videoMenu_.Overlay->isEnabled() && videoMenu_.Overlay->isChecked());
+    const bool framesWanted = videoMenu_.Preview->isChecked() || videoMenu_.Overlay->isChecked();
+    capSetCallbackOnFrame(CaptureWnd, framesWanted ? &FrameCallback : nullptr);
+}
+
+void TVideoImageForm::SizeFromVideoFormat()
+{
+    const uint32_t size = capGetVideoFormatSize(CaptureWnd);
+    if (size == 0)
+        return;
+    std::vector<uint8_t> format(std::max<size_t>(size, sizeof(BITMAPINFOHEADER)));
+    capGetVideoFormat(CaptureWnd, format.data(), uint16_t(std::min<uint32_t>(size, 0xFFFF)));
+    BITMAPINFOHEADER header;
+    std::memcpy(&header, format.data(), sizeof header);
+
+    FrameBitmap().SetWidth(header.biWidth);
+    FrameBitmap().SetHeight(header.biHeight);
+    if (videoMenu_.Overlay->isChecked())
+        SetWindowPos(CaptureWnd, 0, 0, header.biWidth, header.biHeight);
+    else
+        SetWindowPos(CaptureWnd, 0, 0, 1, 1);
+    UpdateLayout();
+}
+
+void TVideoImageForm::LoadTestImage(const std::string& fileName)
+{
+    ReadTestImage(fileName, FrameBitmap());
+    UpdateLayout();
+}
+
+void TVideoImageForm::DriverMenuItemClick(QAction* sender)
+{
+    capDriverConnect(CaptureWnd, sender->data().toInt());
+    ConnectSource(DriverMenu);
+    if (OnFrame)
+        OnFrame(this, this);
+}
+
+intptr_t FrameCallback(HWND, VIDEOHDR* header)
+{
+    if (VideoImageForm != nullptr && header != nullptr)
+        GuardEvent([&] { VideoImageForm->HandleFrame(header); });
+    return 1;
+}
