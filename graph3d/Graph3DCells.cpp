@@ -9,26 +9,43 @@
 
 void TTrapezeList::Clear()
 {
+    points_.clear();
     cells_.clear();
-    order_.clear();
 }
 
-void TTrapezeList::Reserve(size_t count)
+void TTrapezeList::Reserve(size_t points, size_t cells)
 {
-    if (count > UINT32_MAX)
+    if (points > UINT32_MAX || cells > UINT32_MAX)
         throw std::length_error("Graph3D: too many cells");
-    cells_.reserve(count);
-    order_.reserve(count);
-    keys_.reserve(count);
-    sortA_.reserve(count);
-    sortB_.reserve(count);
+    points_.reserve(points);
+    screenPoints_.reserve(points);
+    cells_.reserve(cells);
+    sortedCells_.reserve(cells);
+    sortA_.reserve(cells);
+    sortB_.reserve(cells);
 }
 
-void TTrapezeList::Add(const TTrapeze& cell)
+uint32_t TTrapezeList::AddPoint(const TPoint3& point)
+{
+    if (points_.size() >= UINT32_MAX)
+        throw std::length_error("Graph3D: too many points");
+    points_.push_back(point);
+    return uint32_t(points_.size() - 1);
+}
+
+void TTrapezeList::AddCell(int32_t lineIndex, const std::array<uint32_t, 4>& corners)
 {
     if (cells_.size() >= UINT32_MAX)
         throw std::length_error("Graph3D: too many cells");
-    order_.push_back(uint32_t(cells_.size()));
+    TTrapeze cell;
+    cell.LineIndex = lineIndex;
+    cell.PointIndex = corners;
+    for (size_t k = 0; k < 4; ++k)
+        cell.Corners[k] = points_.at(corners[k]);
+    const auto& c = cell.Corners;
+    const auto mean = [](float a, float b, float c, float d) { return float((double(a) + b + c + d) / 4); };
+    cell.Center = {mean(c[1].x, c[2].x, c[3].x, c[0].x), mean(c[1].y, c[2].y, c[3].y, c[0].y),
+                   mean(c[1].z, c[2].z, c[3].z, c[0].z)};
     cells_.push_back(cell);
 }
 
@@ -59,23 +76,17 @@ void TTrapezeList::SortByDistance(const TPoint3& eye)
     // Squared distances are never negative, so the bits of the float order
     // them as unsigned integers (infinity last, and a NaN after it): a radix
     // sort on the bits is exact, stable and needs no comparison at all.
-    keys_.resize(n);
-    for (size_t i = 0; i < n; ++i) {
-        const float distance = HorizontalDistanceSq(cells_[i].Center, eye);
-        cells_[i].Distance = distance;
-        keys_[i] = std::bit_cast<uint32_t>(distance);
-    }
-
     constexpr int kDigitBits = 11;
     constexpr uint32_t kDigitMask = (1u << kDigitBits) - 1;
     constexpr int kPasses = 3;  // 3 x 11 bits cover the 32 bits of a key
     std::array<std::array<uint32_t, 1u << kDigitBits>, kPasses> counts{};
     sortA_.resize(n);
     sortB_.resize(n);
-    for (size_t k = 0; k < n; ++k) {
-        const uint32_t cell = order_[k];
-        const uint32_t key = keys_[cell];
-        sortA_[k] = {key, cell};
+    for (size_t i = 0; i < n; ++i) {
+        const float distance = HorizontalDistanceSq(cells_[i].Center, eye);
+        cells_[i].Distance = distance;
+        const uint32_t key = std::bit_cast<uint32_t>(distance);
+        sortA_[i] = {key, uint32_t(i)};
         for (int pass = 0; pass < kPasses; ++pass)
             ++counts[size_t(pass)][(key >> (pass * kDigitBits)) & kDigitMask];
     }
@@ -97,22 +108,30 @@ void TTrapezeList::SortByDistance(const TPoint3& eye)
             (*to)[count[(entry.key >> shift) & kDigitMask]++] = entry;
         std::swap(from, to);
     }
+
+    // The cells themselves move into the new order, so that projecting and
+    // drawing walk memory straight; after a small turn most stay near their
+    // places and this is close to a plain copy.
+    sortedCells_.resize(n);
     for (size_t k = 0; k < n; ++k)
-        order_[k] = (*from)[k].cell;
+        sortedCells_[k] = cells_[(*from)[k].cell];
+    cells_.swap(sortedCells_);
 }
 
 void TTrapezeList::Project(const TViewTransform& view, uint8_t clipMode, float clipLevel)
 {
-    for (TTrapeze& cell : cells_) {
-        for (size_t k = 0; k < 4; ++k) {
-            TPoint3 corner = cell.Corners[k];
-            if (clipMode == 1 && corner.z < clipLevel)
-                corner.z = clipLevel;
-            else if (clipMode == 2 && corner.z > clipLevel)
-                corner.z = clipLevel;
-            cell.ScreenPoints[k] = view.Project(corner);
-        }
+    screenPoints_.resize(points_.size());
+    for (size_t p = 0; p < points_.size(); ++p) {
+        TPoint3 point = points_[p];
+        if (clipMode == 1 && point.z < clipLevel)
+            point.z = clipLevel;
+        else if (clipMode == 2 && point.z > clipLevel)
+            point.z = clipLevel;
+        screenPoints_[p] = view.Project(point);
     }
+    for (TTrapeze& cell : cells_)
+        for (size_t k = 0; k < 4; ++k)
+            cell.ScreenPoints[k] = screenPoints_[cell.PointIndex[k]];
 }
 
 namespace {
@@ -137,11 +156,6 @@ struct TRange {
 float Normalized(float v, float min, double k)
 {
     return float((double(v) - min) * k);
-}
-
-float Mean4(float a, float b, float c, float d)
-{
-    return float((double(a) + b + c + d) / 4);
 }
 
 }  // namespace
@@ -192,29 +206,20 @@ std::optional<TBuildResult> BuildCells(const std::vector<TGraphLine>& lines, int
     if (!std::isfinite(center.x) || !std::isfinite(center.y) || !std::isfinite(center.z))
         ThrowBadValues("out of range");
 
-    // Second pass: the cells, from the graph-space points of two lines at a time.
+    // Second pass: the points in graph space, then the cells on them.
     try {
-        cells.Reserve((lines.size() - 1) * size_t(pointsPerLine - 1));
-        std::vector<TPoint3> near(static_cast<size_t>(pointsPerLine));
-        std::vector<TPoint3> far(static_cast<size_t>(pointsPerLine));
-        const auto mapLine = [&](const TGraphLine& line, std::vector<TPoint3>& points) {
+        const size_t perLine = size_t(pointsPerLine);
+        cells.Reserve(lines.size() * perLine, (lines.size() - 1) * (perLine - 1));
+        for (const TGraphLine& line : lines)
             for (int32_t i = 0; i < pointsPerLine; ++i)
-                points[size_t(i)] = {Normalized(line.XAt(i), rx.min, kx), Normalized(line.YAt(i), ry.min, ky),
-                                     Normalized(line.ValueAt(i), rz.min, kz)};
-        };
-        mapLine(lines[0], near);
+                cells.AddPoint({Normalized(line.XAt(i), rx.min, kx), Normalized(line.YAt(i), ry.min, ky),
+                                Normalized(line.ValueAt(i), rz.min, kz)});
         for (size_t l = 0; l + 1 < lines.size(); ++l) {
-            mapLine(lines[l + 1], far);
-            TTrapeze cell;
-            cell.LineIndex = int32_t(l);
-            for (size_t i = 0; i + 1 < size_t(pointsPerLine); ++i) {
-                cell.Corners = {near[i], near[i + 1], far[i + 1], far[i]};
-                const auto& c = cell.Corners;
-                cell.Center = {Mean4(c[1].x, c[2].x, c[3].x, c[0].x), Mean4(c[1].y, c[2].y, c[3].y, c[0].y),
-                               Mean4(c[1].z, c[2].z, c[3].z, c[0].z)};
-                cells.Add(cell);
+            for (size_t i = 0; i + 1 < perLine; ++i) {
+                const uint32_t near = uint32_t(l * perLine + i);
+                const uint32_t far = uint32_t(near + perLine);
+                cells.AddCell(int32_t(l), {near, near + 1, far + 1, far});
             }
-            near.swap(far);
         }
     } catch (...) {
         cells.Clear();

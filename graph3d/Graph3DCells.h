@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -6,20 +7,23 @@
 #include "graph3d/Graph3DTypes.h"
 #include "graph3d/Graph3DView.h"
 
-// The cells of the surface. They are stored in build order (line, then point)
-// and read through a separate drawing order, so that sorting moves four-byte
-// indices instead of whole cells. operator[] reads the list order: after a
-// build it is the build order, after SortByDistance nearest first.
+// The cells of the surface, in list order: build order (line, then point)
+// after a build, nearest first after SortByDistance. The cells share the
+// points of the grid, so a new view projects every point once and the cells
+// copy their corners' pixels.
 class TTrapezeList {
 public:
     int32_t Count() const { return int32_t(cells_.size()); }
-    const TTrapeze& operator[](int32_t index) const { return cells_[order_[size_t(index)]]; }
+    const TTrapeze& operator[](int32_t index) const { return cells_[size_t(index)]; }
 
     void Clear();
-    // Makes room for `count` cells and the sort's work space, so that later
-    // passes over the cells allocate nothing.
-    void Reserve(size_t count);
-    void Add(const TTrapeze& cell);
+    // Makes room for the points, the cells and the sort's work space, so that
+    // later passes over the cells allocate nothing.
+    void Reserve(size_t points, size_t cells);
+    // Adds a point of graph space; returns its index for AddCell.
+    uint32_t AddPoint(const TPoint3& point);
+    // Appends a cell whose corners 0..3 are the given points.
+    void AddCell(int32_t lineIndex, const std::array<uint32_t, 4>& corners);
 
     // OutlineColor of every cell: `color` for all, or by the centre height
     // through `scale` (see CellColor).
@@ -39,9 +43,10 @@ private:
         uint32_t cell;
     };
 
+    std::vector<TPoint3> points_;
+    std::vector<TPoint> screenPoints_;  // projections of points_
     std::vector<TTrapeze> cells_;
-    std::vector<uint32_t> order_;
-    std::vector<uint32_t> keys_;  // per cell, in build order
+    std::vector<TTrapeze> sortedCells_;  // work space of the sort
     std::vector<TSortEntry> sortA_;
     std::vector<TSortEntry> sortB_;
 };

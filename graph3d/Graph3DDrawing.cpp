@@ -64,14 +64,19 @@ void TGraph3D::ProjectTrapezes()
 
 void TGraph3D::DrawSurface(TCanvas& canvas)
 {
-    canvas.Brush.Color = color_;
+    // System colours are looked up once here rather than at every cell.
+    canvas.Brush.Color = ResolveColor(color_);
     canvas.Brush.Style = drawHiddenLines_ ? bsSolid : bsClear;
+    TColor outline = clInvalid;
     const int32_t first = FirstDrawnIndex(trapezes_.Count(), viewPercentage_);
     for (int32_t index = trapezes_.Count() - 1; index >= first; --index) {
         const TTrapeze& cell = trapezes_[index];
         if (cell.LineIndex < firstLine_ || cell.LineIndex > lastLine_)
             continue;
-        canvas.Pen.Color = cell.OutlineColor;
+        if (!(cell.OutlineColor == outline)) {
+            outline = cell.OutlineColor;
+            canvas.Pen.Color = ResolveColor(outline);
+        }
         canvas.Polygon(cell.ScreenPoints);
     }
 }

@@ -49,13 +49,14 @@ private:
 };
 
 // One cell: point i and i + 1 of line L (corners 0, 1) and of line L + 1
-// (corners 2 = point i + 1, 3 = point i). The fields used while drawing come
-// first so that they share a cache line.
-struct TTrapeze {
+// (corners 2 = point i + 1, 3 = point i). What projecting and drawing read
+// comes first, in one cache line.
+struct alignas(64) TTrapeze {
     std::array<TPoint, 4> ScreenPoints{};
     int32_t LineIndex = 0;
     TColor OutlineColor;
     double Distance = 0;
+    std::array<uint32_t, 4> PointIndex{};  // the corners among the cell list's points
     std::array<TPoint3, 4> Corners{};
     TPoint3 Center;
 };

@@ -1,8 +1,5 @@
 #include "graph3d/Graph3DView.h"
 
-#include <algorithm>
-
-#include "platform/raster/RoundHalfEven.h"
 
 float DegreesToRadians(int32_t degrees)
 {
@@ -23,21 +20,6 @@ int32_t WrapDegrees(int32_t degrees)
         return rest < 0 ? rest + 360 : 0;
     }
     return degrees;
-}
-
-int32_t SaturatedAdd(int32_t a, int64_t b)
-{
-    return int32_t(std::clamp<int64_t>(int64_t(a) + b, INT32_MIN, INT32_MAX));
-}
-
-TPoint TViewTransform::Project(const TPoint3& p) const
-{
-    const double x = p.x;
-    const double y = p.y;
-    const double z = p.z;
-    const double right = (x * SinTheta - y * CosTheta) * ScaleX;
-    const double up = (x * CosTheta * SinPhi + y * SinTheta * SinPhi + z * CosPhi) * ScaleY;
-    return {SaturatedAdd(Origin.x, RoundHalfEven(right)), SaturatedAdd(Origin.y, -int64_t(RoundHalfEven(up)))};
 }
 
 TPoint3 EyePosition(const TPoint3& center, const TViewTransform& view)

@@ -1,8 +1,10 @@
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
 #include "graph3d/Graph3DTypes.h"
+#include "platform/raster/RoundHalfEven.h"
 #include "platform/raster/TCanvas.h"
 
 // The parallel projection of graph space onto client pixels, as small pure
@@ -17,7 +19,10 @@ int32_t RadiansToDegrees(float radians);
 int32_t WrapDegrees(int32_t degrees);
 
 // Sum of two pixel coordinates held within the 32-bit range.
-int32_t SaturatedAdd(int32_t a, int64_t b);
+inline int32_t SaturatedAdd(int32_t a, int64_t b)
+{
+    return int32_t(std::clamp<int64_t>(int64_t(a) + b, INT32_MIN, INT32_MAX));
+}
 
 struct TViewTransform {
     float SinTheta = 0;
@@ -30,7 +35,15 @@ struct TViewTransform {
 
     // Client pixel of p: screen x along (sin θ, -cos θ, 0), screen up along
     // (cos θ sin φ, sin θ sin φ, cos φ), rounded halves to even.
-    TPoint Project(const TPoint3& p) const;
+    TPoint Project(const TPoint3& p) const
+    {
+        const double x = p.x;
+        const double y = p.y;
+        const double z = p.z;
+        const double right = (x * SinTheta - y * CosTheta) * ScaleX;
+        const double up = (x * CosTheta * SinPhi + y * SinTheta * SinPhi + z * CosPhi) * ScaleY;
+        return {SaturatedAdd(Origin.x, RoundHalfEven(right)), SaturatedAdd(Origin.y, -int64_t(RoundHalfEven(up)))};
+    }
 };
 
 // The far viewer 10000 graph units from `center` along the viewing axis; the

@@ -130,14 +130,14 @@ TEST(Graph3DBuild, BadDataFailsWithoutCells)
               "Graph3D.BuildTrapezes: Bad values: out of range");
 }
 
+// One cell per distance, all four corners on one point that far from the
+// origin; LineIndex numbers the cells.
 TTrapezeList CellsAtDistances(const std::vector<double>& distances)
 {
     TTrapezeList cells;
     for (size_t k = 0; k < distances.size(); ++k) {
-        TTrapeze cell;
-        cell.Center = {float(std::sqrt(distances[k])), 0, 0};
-        cell.LineIndex = int32_t(k);
-        cells.Add(cell);
+        const uint32_t p = cells.AddPoint({float(std::sqrt(distances[k])), 0, 0});
+        cells.AddCell(int32_t(k), {p, p, p, p});
     }
     return cells;
 }
@@ -212,9 +212,10 @@ TEST(Graph3DColors, BandsOfTheDefaultScale)
 TEST(Graph3DProject, ClippingActsOnTheProjectionOnly)
 {
     TTrapezeList cells;
-    TTrapeze cell;
-    cell.Corners = {TPoint3{0, 0, 99}, TPoint3{10, 0, 20}, TPoint3{10, 10, 95}, TPoint3{0, 10, 96}};
-    cells.Add(cell);
+    for (TPoint3 corner : {TPoint3{0, 0, 99}, TPoint3{10, 0, 20}, TPoint3{10, 10, 95}, TPoint3{0, 10, 96}})
+        cells.AddPoint(corner);
+    cells.AddCell(0, {0, 1, 2, 3});
+    EXPECT_THROW(cells.AddCell(0, {0, 1, 2, 4}), std::out_of_range);
     TViewTransform view;
     view.SinPhi = -0.5f;
     view.CosPhi = 0.866f;

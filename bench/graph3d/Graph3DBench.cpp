@@ -1,0 +1,177 @@
+// The graph at working size: 100 lines of 200 points (19,701 cells) on a
+// 600 x 400 control. Reports the build with the first drawing, one turning
+// step and one zoom step of the mouse, and the surface alone beside the same
+// cells drawn by QPainter. "allocs" counts heap allocations per step.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+
+#include "graph3d/Graph3D.h"
+
+namespace {
+std::atomic<int64_t> allocations{0};
+}  // namespace
+
+void* operator new(size_t size)
+{
+    ++allocations;
+    if (void* p = std::malloc(size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, size_t) noexcept
+{
+    std::free(p);
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kLines = 100;
+constexpr int kPoints = 200;
+
+// z = sin x * cos y over a few periods, the graph built and drawn once.
+std::unique_ptr<TGraph3D> MakeGraph()
+{
+    auto graph = std::make_unique<TGraph3D>();
+    graph->resize(600, 400);
+    graph->SetPointsPerLine(kPoints);
+    for (int l = 0; l < kLines; ++l) {
+        std::vector<float> values(kPoints);
+        for (int i = 0; i < kPoints; ++i)
+            values[size_t(i)] = float(std::sin(i * 0.06) * std::cos(l * 0.09));
+        graph->AddLine(std::move(values), 0, float(l), float(kPoints - 1), float(l));
+    }
+    graph->DrawGraph(graph->Canvas(), false);
+    return graph;
+}
+
+void ReportAllocations(benchmark::State& state, int64_t before)
+{
+    state.counters["allocs"] = benchmark::Counter(double(allocations - before), benchmark::Counter::kAvgIterations);
+}
+
+void BM_BuildAndFirstDraw(benchmark::State& state)
+{
+    auto graph = MakeGraph();
+    for (auto _ : state) {
+        graph->ClearTrapezes();
+        graph->DrawGraph(graph->Canvas(), false);
+    }
+    state.counters["cells"] = graph->Trapezes().Count();
+}
+BENCHMARK(BM_BuildAndFirstDraw)->Unit(benchmark::kMillisecond);
+
+// What one mouse move of a turn does, then the drawing that shows it.
+void TurnStep(TGraph3D& graph, int step)
+{
+    graph.SetTheta(graph.Theta() + 1);
+    graph.SetPhi(graph.Phi() + (step % 40 < 20 ? 1 : -1));
+    graph.CenterView();
+    graph.DrawGraph(graph.Canvas(), false);
+}
+
+void BM_TurningStep(benchmark::State& state)
+{
+    auto graph = MakeGraph();
+    TurnStep(*graph, 0);
+    int step = 0;
+    const int64_t before = allocations;
+    for (auto _ : state)
+        TurnStep(*graph, ++step);
+    ReportAllocations(state, before);
+}
+BENCHMARK(BM_TurningStep)->Unit(benchmark::kMillisecond);
+
+void BM_ZoomStep(benchmark::State& state)
+{
+    auto graph = MakeGraph();
+    int step = 0;
+    const int64_t before = allocations;
+    for (auto _ : state) {
+        const float zoom = 0.4f + 0.01f * float(++step % 50);
+        graph->SetZoomX(zoom);
+        graph->SetZoomY(zoom);
+        graph->UpdateScale();
+        graph->CenterView();
+        graph->DrawGraph(graph->Canvas(), false);
+    }
+    ReportAllocations(state, before);
+}
+BENCHMARK(BM_ZoomStep)->Unit(benchmark::kMillisecond);
+
+// The same projected cells, in the same order, filled with the background and
+// outlined, by QPainter without antialiasing on a 32-bit image of the same size.
+void QPainterSurface(TGraph3D& graph, QImage& image)
+{
+    const TTrapezeList& cells = graph.Trapezes();
+    const TColor background = ResolveColor(graph.Color());
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setBrush(QColor(background.Red(), background.Green(), background.Blue()));
+    TColor penColor = clInvalid;
+    QPoint corners[4];
+    for (int32_t index = cells.Count() - 1; index >= 0; --index) {
+        const TTrapeze& cell = cells[index];
+        if (!(cell.OutlineColor == penColor)) {
+            penColor = cell.OutlineColor;
+            painter.setPen(QColor(penColor.Red(), penColor.Green(), penColor.Blue()));
+        }
+        for (int k = 0; k < 4; ++k)
+            corners[k] = QPoint(cell.ScreenPoints[size_t(k)].x, cell.ScreenPoints[size_t(k)].y);
+        painter.drawPolygon(corners, 4);
+    }
+}
+
+template <class Step>
+double SecondsPerCall(Step&& step)
+{
+    int64_t count = 0;
+    const auto start = Clock::now();
+    auto now = start;
+    for (; now - start < std::chrono::milliseconds(300) || count < 5; now = Clock::now(), ++count)
+        step();
+    return std::chrono::duration<double>(now - start).count() / double(count);
+}
+
+void BM_SurfaceVsQPainter(benchmark::State& state)
+{
+    auto graph = MakeGraph();
+    QImage image(graph->Width(), graph->Height(), QImage::Format_RGB32);
+    const double peer = SecondsPerCall([&] { QPainterSurface(*graph, image); });
+    const double turn = SecondsPerCall([&, step = 0]() mutable { TurnStep(*graph, ++step); });
+    const int64_t before = allocations;
+    for (auto _ : state)
+        graph->DrawSurface(graph->Canvas());
+    ReportAllocations(state, before);
+    const double ours = SecondsPerCall([&] { graph->DrawSurface(graph->Canvas()); });
+    state.counters["qpainter_ms"] = peer * 1e3;
+    state.counters["ours_ms"] = ours * 1e3;
+    state.counters["ratio"] = ours / peer;
+    state.counters["turn_ratio"] = turn / peer;
+}
+BENCHMARK(BM_SurfaceVsQPainter)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
