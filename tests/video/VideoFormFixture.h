@@ -8,18 +8,21 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "platform/capture/fake/TFakeCapture.h"
 #include "platform/controls/MessageBox.h"
 #include "settings/OptionsFrm.h"
 #include "video/VideoImageFrm.h"
 
-// An image window with its own Video menu, a temporary settings file and a
-// message sink that records the message boxes instead of showing them.
+// An image window with its own Video menu, fake capture drivers (none until a
+// test adds them), a temporary settings file and a message sink that records
+// the message boxes instead of showing them.
 class VideoFormFixture : public testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
         IniFileName = Path("korvan.ini");
+        capture = std::make_unique<TFakeCapture>();
         previousSink = SetMessageSink(
             [this](const std::string& text, TMessageIcon) { messages.push_back(text); });
         menu = std::make_unique<QMenu>("&Видео");
@@ -40,6 +43,7 @@ protected:
     void TearDown() override
     {
         form.reset();
+        capture.reset();
         SetMessageSink(previousSink);
         IniFileName.clear();
     }
@@ -57,6 +61,7 @@ protected:
     }
 
     QTemporaryDir dir;
+    std::unique_ptr<TFakeCapture> capture;
     std::vector<std::string> messages;
     TMessageSink previousSink;
     QObject owner;
