@@ -169,7 +169,11 @@ public:
     // The control's canvas and bitmap, kept at the widget's size. A size change
     // not yet reported by the platform (hidden widget) is handled here first.
     TCanvas& Canvas();
-    const TBitmap& Bitmap() { return Canvas(), bitmap_; }
+    const TBitmap& Bitmap()
+    {
+        Canvas();
+        return bitmap_;
+    }
     int32_t Width() const { return width(); }
     int32_t Height() const { return height(); }
 

@@ -1,0 +1,136 @@
+// TGraph3D as a widget: its bitmap kept at the widget's size and shown on
+// paint events, size changes, alignment in the parent and the error guard of
+// the event handlers.
+#include "graph3d/Graph3D.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QTimer>
+
+#include "platform/controls/MessageBox.h"
+
+void TGraph3D::SetAlign(TAlign align)
+{
+    if (align == align_)
+        return;
+    align_ = align;
+    if (QWidget* parent = parentWidget()) {
+        if (align == alClient)
+            parent->installEventFilter(this);
+        else
+            parent->removeEventFilter(this);
+    }
+    FollowParent();
+}
+
+void TGraph3D::FollowParent()
+{
+    if (align_ == alClient && parentWidget() != nullptr)
+        setGeometry(parentWidget()->rect());
+}
+
+bool TGraph3D::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        Guarded([this] { FollowParent(); });
+    return QWidget::eventFilter(watched, event);
+}
+
+TCanvas& TGraph3D::Canvas()
+{
+    HandleSizeChange();
+    return bitmap_.Canvas();
+}
+
+// The platform's size message, or a size change of a hidden widget noticed
+// before its next drawing.
+void TGraph3D::HandleSizeChange()
+{
+    if (size() == handledSize_)
+        return;
+    bitmap_.SetSize(width(), height());
+    handledSize_ = size();
+    paintRequested_ = true;
+    if (trapezes_.Count() > 1) {
+        UpdateScale();
+        CenterView();
+    }
+    sizeChanged_ = true;
+}
+
+void TGraph3D::resizeEvent(QResizeEvent* event)
+{
+    Guarded([this] { HandleSizeChange(); });
+    QWidget::resizeEvent(event);
+}
+
+void TGraph3D::RequestPaint()
+{
+    paintRequested_ = true;
+    update();
+}
+
+// Called after every drawing on the bitmap: show it at the next paint event
+// without running Paint again.
+void TGraph3D::BitmapDrawn()
+{
+    if (painting_ || showRequested_)
+        return;
+    showRequested_ = true;
+    update();
+}
+
+namespace {
+// The bitmap's bottom-up BGR rows as the top-down 32-bit image Qt blits fastest.
+void CopyToImage(const TBitmap& bitmap, QImage& image)
+{
+    if (image.width() != bitmap.Width() || image.height() != bitmap.Height())
+        image = QImage(bitmap.Width(), bitmap.Height(), QImage::Format_RGB32);
+    for (int32_t y = 0; y < bitmap.Height(); ++y) {
+        const uint8_t* source = bitmap.ScanLine(y);
+        auto* target = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int32_t x = 0; x < bitmap.Width(); ++x, source += 3)
+            target[x] = qRgb(source[2], source[1], source[0]);
+    }
+}
+}  // namespace
+
+void TGraph3D::paintEvent(QPaintEvent*)
+{
+    // A paint request of the platform runs Paint; one that only follows our own
+    // drawing outside Paint shows the bitmap as it is.
+    if (paintRequested_ || !showRequested_) {
+        paintRequested_ = false;
+        painting_ = true;
+        try {
+            Paint();
+            lastPaintError_.clear();
+        } catch (const std::exception& error) {
+            // Shown once, after the paint event: a message box over the control
+            // would otherwise ask for the same failing paint again and again.
+            if (error.what() != lastPaintError_) {
+                lastPaintError_ = error.what();
+                QTimer::singleShot(0, this, [this, message = lastPaintError_] { ShowError(message); });
+            }
+        }
+        painting_ = false;
+    }
+    showRequested_ = false;
+    CopyToImage(bitmap_, shownImage_);
+    QPainter painter(this);
+    painter.drawImage(0, 0, shownImage_);
+}
+
+void TGraph3D::ShowError(const std::string& message)
+{
+    ShowMessageBox(message, TMessageIcon::Error);
+}
+
+void TGraph3D::Guarded(const std::function<void()>& body)
+{
+    try {
+        body();
+    } catch (const std::exception& error) {
+        ShowError(error.what());
+    }
+}
