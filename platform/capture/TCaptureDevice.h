@@ -42,8 +42,8 @@ public:
     // A wanted frame: packed 24-bit BGR, top row first, 3 * Width bytes a row.
     // The sink may stop or destroy the device from inside this call.
     virtual void TakeFrame(const uint8_t* bgrTopDown, TFrameSize size) = 0;
-    // The device stopped working; `message` tells the user. The device has released
-    // its hardware and makes this its last call; the sink may destroy it.
+    // The device stopped working; `message` tells the user. The device has stopped
+    // streaming and makes this its last call; the sink may destroy it.
     virtual void DeviceFailed(const std::string& message) = 0;
 
 protected:

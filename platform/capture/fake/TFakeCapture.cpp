@@ -25,16 +25,16 @@ public:
 
     TDeviceCaps Caps() const override
     {
-        return {Spec().HasOverlay, Spec().HasSourceDialog, Spec().HasFormatDialog};
+        return {Setup().HasOverlay, Setup().HasSourceDialog, Setup().HasFormatDialog};
     }
 
-    TFrameSize FrameSize() const override { return {Spec().Width, Spec().Height}; }
+    TFrameSize FrameSize() const override { return {Setup().Width, Setup().Height}; }
 
     std::string Start(TFrameSink& sink) override
     {
         if (lost_)
             return kCaptureDeviceLost;
-        if (Spec().StartFails)
+        if (Setup().StartFails)
             return kCaptureDeviceError;
         sink_ = &sink;
         if (!streaming_) {
@@ -55,12 +55,12 @@ public:
     std::vector<TCaptureControl> Controls() override
     {
         driver_->log_.push_back("source dialog");
-        return Spec().Controls;
+        return Setup().Controls;
     }
 
     void SetControl(uint32_t id, int32_t value) override
     {
-        auto& controls = driver_->Spec.Controls;
+        auto& controls = driver_->Setup.Controls;
         const auto control = std::find_if(controls.begin(), controls.end(),
                                           [id](const TCaptureControl& c) { return c.Id == id; });
         if (control == controls.end() || control->ReadOnly || value < control->Minimum ||
@@ -83,8 +83,8 @@ public:
         const std::vector<TFrameSize> offered = OfferedSizes();
         if (std::find(offered.begin(), offered.end(), size) == offered.end())
             return {};
-        driver_->Spec.Width = size.Width;
-        driver_->Spec.Height = size.Height;
+        driver_->Setup.Width = size.Width;
+        driver_->Setup.Height = size.Height;
         driver_->log_.push_back("size " + std::to_string(size.Width) + "x" +
                                 std::to_string(size.Height));
         return {};
@@ -111,13 +111,13 @@ public:
     }
 
 private:
-    const TFakeDriverSpec& Spec() const { return driver_->Spec; }
+    const TFakeDriverSetup& Setup() const { return driver_->Setup; }
 
     std::vector<TFrameSize> OfferedSizes() const
     {
-        if (Spec().FrameSizes.empty())
+        if (Setup().FrameSizes.empty())
             return {FrameSize()};
-        return Spec().FrameSizes;
+        return Setup().FrameSizes;
     }
 
     std::shared_ptr<TFakeCaptureDriver> driver_;
@@ -126,8 +126,8 @@ private:
     bool lost_ = false;
 };
 
-TFakeCaptureDriver::TFakeCaptureDriver(TFakeDriverSpec spec)
-    : Spec(std::move(spec))
+TFakeCaptureDriver::TFakeCaptureDriver(TFakeDriverSetup setup)
+    : Setup(std::move(setup))
 {
 }
 
@@ -138,7 +138,7 @@ bool TFakeCaptureDriver::Streaming() const
 
 bool TFakeCaptureDriver::DeliverFrame(const std::vector<uint8_t>& bgrTopDown)
 {
-    const size_t expected = size_t(std::max(Spec.Width, 0)) * size_t(std::max(Spec.Height, 0)) * 3;
+    const size_t expected = size_t(std::max(Setup.Width, 0)) * size_t(std::max(Setup.Height, 0)) * 3;
     if (bgrTopDown.size() != expected)
         throw std::invalid_argument("fake frame of " + std::to_string(bgrTopDown.size()) +
                                     " bytes, expected " + std::to_string(expected));
@@ -148,9 +148,9 @@ bool TFakeCaptureDriver::DeliverFrame(const std::vector<uint8_t>& bgrTopDown)
 bool TFakeCaptureDriver::DeliverFrame(const std::function<TFakePixel(int32_t x, int32_t y)>& pixel)
 {
     std::vector<uint8_t> frame;
-    frame.reserve(size_t(std::max(Spec.Width, 0)) * size_t(std::max(Spec.Height, 0)) * 3);
-    for (int32_t y = 0; y < Spec.Height; ++y)
-        for (int32_t x = 0; x < Spec.Width; ++x)
+    frame.reserve(size_t(std::max(Setup.Width, 0)) * size_t(std::max(Setup.Height, 0)) * 3);
+    for (int32_t y = 0; y < Setup.Height; ++y)
+        for (int32_t x = 0; x < Setup.Width; ++x)
             for (uint8_t byte : pixel(x, y))
                 frame.push_back(byte);
     return DeliverFrame(frame);
@@ -158,7 +158,7 @@ bool TFakeCaptureDriver::DeliverFrame(const std::function<TFakePixel(int32_t x, 
 
 void TFakeCaptureDriver::Unplug()
 {
-    Spec.Present = false;
+    Setup.Present = false;
     if (device_ != nullptr)
         device_->Lose();
 }
@@ -186,13 +186,13 @@ public:
         const std::shared_ptr<TFakeCaptureDriver> driver = Find(index);
         if (!driver)
             return std::nullopt;
-        return TDriverDescription{driver->Spec.Name, driver->Spec.Version};
+        return TDriverDescription{driver->Setup.Name, driver->Setup.Version};
     }
 
     std::unique_ptr<TCaptureDevice> Open(int32_t index) override
     {
         const std::shared_ptr<TFakeCaptureDriver> driver = Find(index);
-        if (!driver || driver->Spec.ConnectFails || driver->Connected())
+        if (!driver || driver->Setup.ConnectFails || driver->Connected())
             return nullptr;
         return std::make_unique<TFakeDevice>(driver);
     }
@@ -201,7 +201,7 @@ private:
     std::shared_ptr<TFakeCaptureDriver> Find(int32_t index)
     {
         const auto found = drivers_->find(index);
-        if (found == drivers_->end() || !found->second->Spec.Present)
+        if (found == drivers_->end() || !found->second->Setup.Present)
             return nullptr;
         return found->second;
     }
@@ -226,9 +226,9 @@ TFakeCapture::~TFakeCapture()
     SetCaptureDriverList(std::move(previousList_));
 }
 
-TFakeCaptureDriver& TFakeCapture::AddDriver(int32_t index, TFakeDriverSpec spec)
+TFakeCaptureDriver& TFakeCapture::AddDriver(int32_t index, TFakeDriverSetup setup)
 {
-    auto driver = std::make_shared<TFakeCaptureDriver>(std::move(spec));
+    auto driver = std::make_shared<TFakeCaptureDriver>(std::move(setup));
     (*state_->drivers)[index] = driver;
     return *driver;
 }

@@ -15,7 +15,7 @@
 // capabilities and failures, frames delivered on demand, and a log of what the
 // capture window did with each device.
 
-struct TFakeDriverSpec {
+struct TFakeDriverSetup {
     bool Present = true;  // listed under its index; may be connected
     std::string Name = "Fake camera";
     std::string Version = "1.0";
@@ -39,10 +39,10 @@ class TFakeDevice;
 
 class TFakeCaptureDriver {
 public:
-    explicit TFakeCaptureDriver(TFakeDriverSpec spec);
+    explicit TFakeCaptureDriver(TFakeDriverSetup setup);
 
     // May be changed at any time; a connected device follows it.
-    TFakeDriverSpec Spec;
+    TFakeDriverSetup Setup;
 
     bool Connected() const { return device_ != nullptr; }
     bool Streaming() const;
@@ -77,7 +77,7 @@ public:
     TFakeCapture& operator=(const TFakeCapture&) = delete;
 
     // Adds or replaces the driver under `index`.
-    TFakeCaptureDriver& AddDriver(int32_t index, TFakeDriverSpec spec = {});
+    TFakeCaptureDriver& AddDriver(int32_t index, TFakeDriverSetup setup = {});
     // nullptr when none was added under `index`.
     TFakeCaptureDriver* Driver(int32_t index);
 

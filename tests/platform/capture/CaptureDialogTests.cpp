@@ -59,7 +59,7 @@ TEST_F(CaptureDialogTest, SourceDialogAppliesChangesAtOnceAndCancelPutsThemBack)
             auto* menu = dialog.findChild<QComboBox*>("control3");
             EXPECT_EQ(menu->currentText(), "50 Hz");
             menu->setCurrentIndex(2);
-            EXPECT_EQ(driver.Spec.Controls[0].Value, 200) << "applied while the dialog is open";
+            EXPECT_EQ(driver.Setup.Controls[0].Value, 200) << "applied while the dialog is open";
             if (accept)
                 dialog.accept();
             else
@@ -67,9 +67,9 @@ TEST_F(CaptureDialogTest, SourceDialogAppliesChangesAtOnceAndCancelPutsThemBack)
             return dialog.result();
         });
         EXPECT_TRUE(capDlgVideoSource(window));
-        EXPECT_EQ(driver.Spec.Controls[0].Value, accept ? 200 : 128);
-        EXPECT_EQ(driver.Spec.Controls[1].Value, accept ? 0 : 1);
-        EXPECT_EQ(driver.Spec.Controls[2].Value, accept ? 2 : 1);
+        EXPECT_EQ(driver.Setup.Controls[0].Value, accept ? 200 : 128);
+        EXPECT_EQ(driver.Setup.Controls[1].Value, accept ? 0 : 1);
+        EXPECT_EQ(driver.Setup.Controls[2].Value, accept ? 2 : 1);
     }
 }
 
@@ -90,7 +90,7 @@ TEST_F(CaptureDialogTest, FormatDialogOffersTheSizesAndAppliesTheChoiceOnOk)
     });
     EXPECT_TRUE(capDlgVideoFormat(window));
     EXPECT_EQ(offered, QStringList({"160 x 120", "320 x 240", "640 x 480"}));
-    EXPECT_EQ(driver.Spec.Width, 320) << "cancelled";
+    EXPECT_EQ(driver.Setup.Width, 320) << "cancelled";
 
     fake_.SetDialogAnswer([](QDialog& dialog) {
         dialog.findChild<QComboBox*>("frameSize")->setCurrentIndex(2);

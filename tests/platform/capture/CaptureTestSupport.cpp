@@ -34,6 +34,8 @@ intptr_t FrameRecorder::Callback(HWND window, VIDEOHDR* header)
 MessageRecorder::MessageRecorder()
     : previous_(SetMessageSink([this](const std::string& text, TMessageIcon icon) {
         (icon == TMessageIcon::Warning ? Warnings : Errors).push_back(text);
+        if (AfterMessage)
+            AfterMessage();
     }))
 {
 }

@@ -39,6 +39,8 @@ public:
 
     std::vector<std::string> Warnings;
     std::vector<std::string> Errors;
+    // Runs after each message, as code run by a modal box's event loop would.
+    std::function<void()> AfterMessage;
 
 private:
     TMessageSink previous_;

@@ -329,11 +329,28 @@ TEST_F(CaptureWindowTest, AnUnpluggedCameraStopsCaptureWithOneWarningAndCanBeCon
     EXPECT_FALSE(driver.DeliverFrame(std::vector<uint8_t>(12)));
     EXPECT_FALSE(capDriverConnect(window, 0)) << "still unplugged";
 
-    driver.Spec.Present = true;
+    driver.Setup.Present = true;
     ASSERT_TRUE(capDriverConnect(window, 0));
     ASSERT_TRUE(capPreview(window, true));
     EXPECT_TRUE(driver.DeliverFrame(std::vector<uint8_t>(12)));
     EXPECT_EQ(messages_.Warnings.size(), 1u);
+}
+
+TEST_F(CaptureWindowTest, TheWindowMayGoWhileTheWarningIsShown)
+{
+    TFakeCaptureDriver& unplugged = fake_.AddDriver(0, {.Width = 2, .Height = 2});
+    fake_.AddDriver(1, {.StartFails = true});
+    const HWND first = PreviewingWindow();
+    messages_.AfterMessage = [&] { DestroyWindow(first); };
+    unplugged.Unplug();
+    EXPECT_FALSE(IsWindow(first));
+
+    const HWND second = NewWindow();
+    ASSERT_TRUE(capDriverConnect(second, 1));
+    messages_.AfterMessage = [&] { DestroyWindow(second); };
+    EXPECT_FALSE(capPreview(second, true));
+    EXPECT_FALSE(IsWindow(second));
+    EXPECT_EQ(messages_.Warnings.size(), 2u);
 }
 
 TEST_F(CaptureWindowTest, ADeviceThatFailsToStartStopsCaptureWithOneWarning)
@@ -362,8 +379,8 @@ TEST_F(CaptureWindowTest, AFormatChangeWhilePreviewingResizesTheFrames)
     TFakeCaptureDriver& driver = fake_.AddDriver(0, {.Width = 2, .Height = 2});
     PreviewingWindow();
     ASSERT_TRUE(driver.DeliverFrame(std::vector<uint8_t>(12, 1)));
-    driver.Spec.Width = 3;
-    driver.Spec.Height = 1;
+    driver.Setup.Width = 3;
+    driver.Setup.Height = 1;
     ASSERT_TRUE(driver.DeliverFrame(std::vector<uint8_t>(9, 2)));
     ASSERT_EQ(frames_.Frames.size(), 2u);
     EXPECT_EQ(frames_.Frames[0].Bytes,

@@ -25,8 +25,8 @@ v4l2_queryctrl Query(uint32_t id, uint32_t type, const char* name, int32_t minim
 
 TEST(V4l2Query, ControlsAreTheUsableIntegerBooleanAndMenuOnesWithTheirValues)
 {
-    FakeV4l2Node spec;
-    spec.Controls = {
+    FakeV4l2Node setup;
+    setup.Controls = {
         Query(V4L2_CID_USER_CLASS, V4L2_CTRL_TYPE_CTRL_CLASS, "User Controls", 0, 0),
         Query(V4L2_CID_BRIGHTNESS, V4L2_CTRL_TYPE_INTEGER, "Brightness", -64, 64),
         Query(V4L2_CID_CONTRAST, V4L2_CTRL_TYPE_INTEGER, "Contrast", 0, 95,
@@ -36,14 +36,14 @@ TEST(V4l2Query, ControlsAreTheUsableIntegerBooleanAndMenuOnesWithTheirValues)
         Query(V4L2_CID_HUE, V4L2_CTRL_TYPE_INTEGER, "Hue", 0, 10, V4L2_CTRL_FLAG_READ_ONLY),
         Query(V4L2_CID_DO_WHITE_BALANCE, V4L2_CTRL_TYPE_BUTTON, "Do White Balance", 0, 0),
     };
-    spec.Values = {{V4L2_CID_BRIGHTNESS, -5},
+    setup.Values = {{V4L2_CID_BRIGHTNESS, -5},
                    {V4L2_CID_AUTO_WHITE_BALANCE, 1},
                    {V4L2_CID_POWER_LINE_FREQUENCY, 2},
                    {V4L2_CID_HUE, 3}};
     // Menu index 1 has no entry and is left out.
-    spec.MenuNames = {{V4L2_CID_POWER_LINE_FREQUENCY, {"Disabled", "", "60 Hz"}}};
+    setup.MenuNames = {{V4L2_CID_POWER_LINE_FREQUENCY, {"Disabled", "", "60 Hz"}}};
     const auto io = std::make_shared<FakeV4l2Io>();
-    io->AddNode("/dev/video0", spec);
+    io->AddNode("/dev/video0", setup);
     const auto node = TV4l2Node::Open(io, "/dev/video0");
     ASSERT_TRUE(node);
 

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <stdexcept>
 
 namespace {
 constexpr int kNeverTimesOut = 24 * 60 * 60 * 1000;
@@ -155,6 +156,40 @@ TEST_F(V4l2StreamingTest, BadFramesAreQueuedAgainUnseen)
     PumpEvents();
     ASSERT_EQ(frames_.Frames.size(), 1u);
     EXPECT_EQ(frames_.Frames[0].Bytes[0], 40);
+}
+
+TEST_F(V4l2StreamingTest, AnErrorInTheCallbackIsShownAndStreamingGoesOn)
+{
+    PreviewingWindow();
+    frames_.AfterFrame = [](HWND) { throw std::runtime_error("Index out of bounds: 7"); };
+    ASSERT_TRUE(node_.FillBuffer(GreyYuyv(std::vector<uint8_t>(18, 20))));
+    PumpEvents();
+    EXPECT_EQ(messages_.Errors, (std::vector<std::string>{"Index out of bounds: 7"}));
+    EXPECT_EQ(node_.Waiting.size(), 4u) << "the buffer went back to the driver";
+
+    frames_.AfterFrame = nullptr;
+    ASSERT_TRUE(node_.FillBuffer(GreyYuyv(std::vector<uint8_t>(18, 30))));
+    PumpEvents();
+    EXPECT_EQ(frames_.Frames.size(), 2u);
+    EXPECT_TRUE(messages_.Warnings.empty());
+}
+
+TEST_F(V4l2StreamingTest, TheWindowMayGoFromInsideItsCallbackOrWarning)
+{
+    const HWND closing = PreviewingWindow();
+    frames_.AfterFrame = [](HWND window) { DestroyWindow(window); };
+    ASSERT_TRUE(node_.FillBuffer(GreyYuyv(std::vector<uint8_t>(18, 20))));
+    PumpEvents();
+    EXPECT_FALSE(IsWindow(closing));
+    EXPECT_EQ(io_->OpenCount(), 0);
+
+    frames_.AfterFrame = nullptr;
+    const HWND warned = PreviewingWindow();
+    messages_.AfterMessage = [warned] { DestroyWindow(warned); };
+    node_.Vanish();
+    PumpEvents();
+    EXPECT_FALSE(IsWindow(warned));
+    EXPECT_EQ(messages_.Warnings.size(), 1u);
 }
 
 TEST_F(V4l2StreamingTest, ADeviceThatVanishesStopsCaptureWithOneWarningAndCanBeConnectedAgain)
