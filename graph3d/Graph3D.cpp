@@ -5,7 +5,6 @@
 #include <cmath>
 #include <stdexcept>
 
-
 TGraph3D::TGraph3D(QWidget* parent)
     : QWidget(parent), desktop_(std::make_shared<const TDesktopHooks>(DefaultDesktopHooks()))
 {

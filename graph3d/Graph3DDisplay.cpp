@@ -50,7 +50,7 @@ void TGraph3D::HandleSizeChange()
         return;
     bitmap_.SetSize(width(), height());
     handledSize_ = size();
-    paintRequested_ = true;
+    paintRequested_ = !painting_;  // a paint under way draws the new size itself
     if (trapezes_.Count() > 1) {
         UpdateScale();
         CenterView();
