@@ -1,13 +1,14 @@
-#include <QApplication>
-#include <QMainWindow>
+#include "app/KorvanApplication.h"
+#include "app/MainFrm.h"
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName("korvan");
-    QMainWindow window;
-    window.setWindowTitle("korvan");
-    window.resize(333, 269);
-    window.show();
-    return app.exec();
+    TKorvanApplication app(argc, argv);
+    int result = 0;
+    {
+        TMainForm mainForm;
+        mainForm.show();
+        result = app.exec();
+    }
+    return result;
 }

@@ -1,0 +1,20 @@
+#include "app/KorvanApplication.h"
+
+#include <QFont>
+
+#include "platform/controls/MessageBox.h"
+
+TKorvanApplication::TKorvanApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    setApplicationName("korvan");
+    QFont font("DejaVu Sans");
+    font.setPixelSize(11);
+    setFont(font);
+}
+
+bool TKorvanApplication::notify(QObject* receiver, QEvent* event)
+{
+    bool handled = false;
+    GuardEvent([&] { handled = QApplication::notify(receiver, event); });
+    return handled;
+}

@@ -1,0 +1,406 @@
+#include "app/MainFrm.h"
+
+#include <algorithm>
+
+#include <QAction>
+#include <QActionGroup>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QScrollArea>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "platform/capture/VfwCapture.h"
+#include "platform/controls/MessageBox.h"
+#include "settings/OptionsFrm.h"
+#include "video/VideoImageFrm.h"
+
+TMainForm* MainForm = nullptr;
+
+namespace {
+
+constexpr int kDesignedLeft = 280, kDesignedTop = 189, kDesignedWidth = 333, kDesignedHeight = 269;
+constexpr int kMinimised = 1, kMaximised = 2;
+
+// Connects a menu action to a command handler that runs under the event guard.
+template <class Handler>
+void OnTriggered(QAction* action, TMainForm* form, Handler handler)
+{
+    QObject::connect(action, &QAction::triggered, form, [form, handler] { GuardEvent([&] { (form->*handler)(); }); });
+}
+
+template <class Handler>
+void OnClicked(QToolButton* button, TMainForm* form, Handler handler)
+{
+    QObject::connect(button, &QToolButton::clicked, form, [form, handler] { GuardEvent([&] { (form->*handler)(); }); });
+}
+
+// A check-mark item whose handler toggles the mark itself: the menu's own
+// toggle is undone first, so the handler sees the state before the click.
+template <class Handler>
+void OnToggleItem(QAction* action, TMainForm* form, Handler handler)
+{
+    QObject::connect(action, &QAction::triggered, form, [form, action, handler] {
+        action->setChecked(!action->isChecked());
+        GuardEvent([&] { (form->*handler)(); });
+    });
+}
+
+}  // namespace
+
+TMainForm::TMainForm()
+{
+    Q_INIT_RESOURCE(korvan);
+    MainForm = this;
+    setWindowTitle("korvan");
+    CreateMenus();
+    CreateToolBar();
+    statusBar()->setFixedHeight(19);
+    statusBar()->setSizeGripEnabled(false);
+
+    ScrollBox = new QScrollArea(this);
+    ScrollBox->setObjectName("ScrollBox");
+    ScrollBox->setWidgetResizable(false);
+    scrollContent_ = new QWidget;
+    ScrollBox->setWidget(scrollContent_);
+    setCentralWidget(ScrollBox);
+
+    CreateWorkingModes();
+    RestorePlacement();
+
+    VideoImageForm = new TVideoImageForm(
+        scrollContent_, TVideoMenuItems{MenuItem_VideoPreview, MenuItem_VideoOverlay, MenuItem_VideoSource,
+                                        MenuItem_VideoFormat});
+    VideoImageForm->hide();
+    ScrollBox->viewport()->installEventFilter(this);
+}
+
+TMainForm::~TMainForm()
+{
+    SavePlacement();
+    modeObject_.reset();
+    // The image window goes after the mode object, which unhooks itself from it.
+    delete VideoImageForm;
+    if (MainForm == this)
+        MainForm = nullptr;
+}
+
+void TMainForm::CreateMenus()
+{
+    MenuItem_File = menuBar()->addMenu("&Файл");
+    MenuItem_View = MenuItem_File->addAction("Н&аблюдение");
+    MenuItem_Phase = MenuItem_File->addAction("&Восстановление профиля разности фаз");
+    MenuItem_Klin = MenuItem_File->addAction("Восстановление &гиперболы");
+    MenuItem_Brown = MenuItem_File->addAction("&Отслеживание траектории частицы");
+    auto* modes = new QActionGroup(this);
+    for (QAction* item : {MenuItem_View, MenuItem_Phase, MenuItem_Klin, MenuItem_Brown}) {
+        item->setCheckable(true);
+        modes->addAction(item);
+    }
+    MenuItem_File->addSeparator();
+    MenuItem_Options = MenuItem_File->addAction("&Настройка...");
+    MenuItem_Options->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    MenuItem_File->addSeparator();
+    MenuItem_FileExit = MenuItem_File->addAction("В&ыход");
+
+    MenuItem_Video = menuBar()->addMenu("&Видео");
+    MenuItem_VideoSource = MenuItem_Video->addAction("Video &Source");
+    MenuItem_VideoFormat = MenuItem_Video->addAction("Video &Format");
+    MenuItem_Video->addSeparator();
+    MenuItem_VideoPreview = MenuItem_Video->addAction("&Preview");
+    MenuItem_VideoOverlay = MenuItem_Video->addAction("&Overlay");
+    MenuItem_VideoPreview->setCheckable(true);
+    MenuItem_VideoOverlay->setCheckable(true);
+    MenuItem_Video->addSeparator();
+    // The fixed items belong to the main window; the driver items that the
+    // image window appends belong to the menu.
+    for (QAction* item : MenuItem_File->actions() + MenuItem_Video->actions())
+        item->setParent(this);
+
+    OnTriggered(MenuItem_View, this, &TMainForm::MenuItem_ViewClick);
+    OnTriggered(MenuItem_Phase, this, &TMainForm::MenuItem_PhaseClick);
+    OnTriggered(MenuItem_Klin, this, &TMainForm::MenuItem_KlinClick);
+    OnTriggered(MenuItem_Brown, this, &TMainForm::MenuItem_BrownClick);
+    OnTriggered(MenuItem_Options, this, &TMainForm::MenuItem_OptionsClick);
+    OnTriggered(MenuItem_FileExit, this, &TMainForm::MenuItem_FileExitClick);
+    OnTriggered(MenuItem_VideoSource, this, &TMainForm::MenuItem_VideoSourceClick);
+    OnTriggered(MenuItem_VideoFormat, this, &TMainForm::MenuItem_VideoFormatClick);
+    OnToggleItem(MenuItem_VideoPreview, this, &TMainForm::MenuItem_VideoPreviewClick);
+    OnToggleItem(MenuItem_VideoOverlay, this, &TMainForm::MenuItem_VideoOverlayClick);
+}
+
+void TMainForm::CreateToolBar()
+{
+    QToolBar* toolBar = addToolBar("ToolBar");
+    toolBar->setObjectName("ToolBar");
+    toolBar->setMovable(false);
+    toolBar->setFloatable(false);
+    toolBar->setIconSize(QSize(16, 16));
+    toolBar->setContentsMargins(5, 0, 0, 0);
+    toolBar->setContextMenuPolicy(Qt::PreventContextMenu);
+
+    const auto addButton = [&](const char* name, const char* glyph, const QString& hint, bool check) {
+        auto* button = new QToolButton(toolBar);
+        button->setObjectName(name);
+        button->setAutoRaise(true);
+        button->setCheckable(check);
+        if (glyph != nullptr)
+            button->setIcon(QIcon(QString(":/glyphs/") + glyph));
+        button->setToolTip(hint);
+        button->setStatusTip(hint);
+        toolBar->addWidget(button);
+        return button;
+    };
+    const auto addSeparator = [&] {
+        auto* gap = new QWidget(toolBar);
+        gap->setFixedWidth(8);
+        toolBar->addWidget(gap);
+    };
+    ToolButtonPreview = addButton("ToolButtonPreview", "preview", {}, true);
+    addSeparator();
+    ToolButtonPhase = addButton("ToolButtonPhase", "phase", "Восстановление фазового профиля", true);
+    ToolButtonFixScale =
+        addButton("ToolButtonFixScale", "fixscale", "Фиксировать масштаб фазового профиля", true);
+    addSeparator();
+    ToolButtonOptions = addButton("ToolButtonOptions", "options", "Настройка", false);
+    ToolButton3 = addButton("ToolButton3", nullptr, {}, false);
+
+    OnClicked(ToolButtonPreview, this, &TMainForm::MenuItem_VideoPreviewClick);
+    OnClicked(ToolButtonPhase, this, &TMainForm::ToolButtonPhaseClick);
+    OnClicked(ToolButtonFixScale, this, &TMainForm::ToolButtonFixScaleClick);
+    OnClicked(ToolButtonOptions, this, &TMainForm::MenuItem_OptionsClick);
+    OnClicked(ToolButton3, this, &TMainForm::ToolButton3Click);
+}
+
+// The working modes: the value of General/Mode, its menu item, whether the
+// image window shows its right panel, and the mode object it runs.
+void TMainForm::CreateWorkingModes()
+{
+    workingModes_ = {
+        {"View", MenuItem_View, false, nullptr},
+        {"SearchPhase", MenuItem_Phase, true, nullptr},
+        {"SearchKlin", MenuItem_Klin, false, nullptr},
+        {"SearchBrown", MenuItem_Brown, true, nullptr},
+    };
+}
+
+// The placement is the outer frame. Its size is set as the client size here
+// and made the outer size once the frame is known (FitOuterSize).
+void TMainForm::RestorePlacement()
+{
+    move(ReadIniInt("Window", "Left", kDesignedLeft), ReadIniInt("Window", "Top", kDesignedTop));
+    outerSize_ = QSize(ReadIniInt("Window", "Width", kDesignedWidth), ReadIniInt("Window", "Height", kDesignedHeight));
+    resize(outerSize_);
+    // A stored state outside 0..2 counts as normal.
+    switch (ReadIniInt("Window", "WindowState", 0)) {
+    case kMinimised:
+        setWindowState(Qt::WindowMinimized);
+        break;
+    case kMaximised:
+        setWindowState(Qt::WindowMaximized);
+        break;
+    default:
+        break;
+    }
+}
+
+void TMainForm::SavePlacement()
+{
+    const int state = isMinimized() ? kMinimised : isMaximized() ? kMaximised : 0;
+    WriteIniString("Window", "WindowState", std::to_string(state));
+    if (state != 0)
+        return;
+    const QRect outer = frameGeometry();
+    WriteIniString("Window", "Left", std::to_string(outer.left()));
+    WriteIniString("Window", "Top", std::to_string(outer.top()));
+    WriteIniString("Window", "Height", std::to_string(outer.height()));
+    WriteIniString("Window", "Width", std::to_string(outer.width()));
+}
+
+void TMainForm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    FitOuterSize();
+    RunFormShowOnce();
+}
+
+void TMainForm::FitOuterSize()
+{
+    if (outerSize_.isEmpty() || !isVisible() || isMaximized() || isMinimized())
+        return;
+    resize(outerSize_ - (frameGeometry().size() - size()));
+    outerSize_ = QSize();
+}
+
+// A window that starts minimised runs its start-up when the user first
+// restores it.
+void TMainForm::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) {
+        FitOuterSize();
+        RunFormShowOnce();
+    }
+}
+
+void TMainForm::RunFormShowOnce()
+{
+    if (shown_ || isMinimized() || !isVisible())
+        return;
+    shown_ = true;
+    FormShow();
+}
+
+// Each start-up step runs on its own: a test bitmap that cannot be read is
+// reported, and the command states and the working mode are still restored.
+void TMainForm::FormShow()
+{
+    GuardEvent([&] {
+        VideoImageForm->show();
+        CenterImageView();
+    });
+    GuardEvent([&] { ReconnectVideo(); });
+    GuardEvent([&] { UpdateCommandStates(); });
+    GuardEvent([&] { ApplyMode(); });
+}
+
+void TMainForm::SelectMode(const char* name)
+{
+    WriteIniString("General", "Mode", name);
+    ApplyMode();
+}
+
+void TMainForm::ApplyMode()
+{
+    const std::string mode = ReadIniString("General", "Mode", "View");
+    modeObject_.reset();
+    currentMode_.clear();
+    // Compared exactly; any other text acts as "View" and stays in the file.
+    const auto found = std::find_if(workingModes_.begin(), workingModes_.end(),
+                                    [&](const TWorkingMode& m) { return mode == m.Name; });
+    const TWorkingMode& chosen = found != workingModes_.end() ? *found : workingModes_.front();
+    chosen.MenuItem->setChecked(true);
+    WriteIniString("General", "ShowRight", chosen.ShowRight ? "1" : "0");
+    if (chosen.Create)
+        modeObject_ = chosen.Create(VideoImageForm);
+    currentMode_ = chosen.Name;
+    VideoImageForm->UpdateLayout();
+    CenterImageView();
+}
+
+void TMainForm::CenterImageView()
+{
+    const int w = VideoImageForm->width();
+    const int h = VideoImageForm->height();
+    const QSize box = ScrollBox->viewport()->size();
+    const int top = std::max((box.height() - h) / 2, 3);
+    const int left = std::max((box.width() - w) / 2, 3);
+    VideoImageForm->setGeometry(left, top, w, h);
+    scrollContent_->resize(std::max(box.width(), left + w), std::max(box.height(), top + h));
+}
+
+void TMainForm::UpdateCommandStates()
+{
+    MenuItem_Video->menuAction()->setEnabled(!ReadIniBool("General", "TestMode", false));
+    ToolButtonPreview->setEnabled(!ReadIniBool("General", "TestMode", false));
+    ToolButtonPhase->setChecked(ReadIniBool("Phase", "Phase", false));
+    ToolButtonFixScale->setEnabled(ReadIniBool("Phase", "Phase", false));
+    ToolButtonFixScale->setChecked(ReadIniBool("Phase", "FixScale", false));
+}
+
+void TMainForm::ReconnectVideo()
+{
+    VideoImageForm->ConnectSource(MenuItem_Video);
+    CenterImageView();
+}
+
+void TMainForm::MenuItem_ViewClick() { SelectMode("View"); }
+void TMainForm::MenuItem_PhaseClick() { SelectMode("SearchPhase"); }
+void TMainForm::MenuItem_KlinClick() { SelectMode("SearchKlin"); }
+void TMainForm::MenuItem_BrownClick() { SelectMode("SearchBrown"); }
+
+// The options dialog opens here once it exists; the source is reconnected
+// whatever the user did in it.
+void TMainForm::MenuItem_OptionsClick()
+{
+    ReconnectVideo();
+    UpdateCommandStates();
+}
+
+void TMainForm::MenuItem_FileExitClick()
+{
+    close();
+}
+
+void TMainForm::MenuItem_VideoSourceClick()
+{
+    capDlgVideoSource(VideoImageForm->CaptureWnd);
+    ReconnectVideo();
+}
+
+void TMainForm::MenuItem_VideoFormatClick()
+{
+    capDlgVideoFormat(VideoImageForm->CaptureWnd);
+    ReconnectVideo();
+}
+
+void TMainForm::MenuItem_VideoPreviewClick()
+{
+    MenuItem_VideoPreview->setChecked(!MenuItem_VideoPreview->isChecked());
+    MenuItem_VideoOverlay->setChecked(false);
+    ToolButtonPreview->setChecked(MenuItem_VideoPreview->isChecked());
+    ReconnectVideo();
+}
+
+void TMainForm::MenuItem_VideoOverlayClick()
+{
+    MenuItem_VideoOverlay->setChecked(!MenuItem_VideoOverlay->isChecked());
+    MenuItem_VideoPreview->setChecked(false);
+    ToolButtonPreview->setChecked(false);
+    ReconnectVideo();
+}
+
+void TMainForm::ToolButtonPhaseClick()
+{
+    const bool phase = ReadIniBool("Phase", "Phase", false);
+    WriteIniString("Phase", "Phase", phase ? "0" : "1");
+    CenterImageView();
+    UpdateCommandStates();
+}
+
+void TMainForm::ToolButtonFixScaleClick()
+{
+    const bool fixScale = ReadIniBool("Phase", "FixScale", false);
+    WriteIniString("Phase", "FixScale", fixScale ? "0" : "1");
+    CenterImageView();
+    UpdateCommandStates();
+}
+
+void TMainForm::ToolButton3Click()
+{
+    if (currentMode_ == "SearchBrown" && modeObject_)
+        modeObject_->ProcessFrame(this, VideoImageForm);
+}
+
+void TMainForm::FormKeyPress(QObject* sender, char& key)
+{
+    VideoImageForm->FormKeyPress(sender, key);
+}
+
+void TMainForm::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() != Qt::Key_Escape) {
+        QMainWindow::keyPressEvent(event);
+        return;
+    }
+    char key = 27;
+    GuardEvent([&] { FormKeyPress(this, key); });
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ScrollBox->viewport() && event->type() == QEvent::Resize && shown_)
+        GuardEvent([&] { CenterImageView(); });
+    return QMainWindow::eventFilter(watched, event);
+}

@@ -1,0 +1,107 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QMainWindow>
+
+#include "modes/SearchMode.h"
+
+class QAction;
+class QActionGroup;
+class QMenu;
+class QScrollArea;
+class QToolButton;
+class TVideoImageForm;
+
+// The program's main window: menus, toolbar and status bar, the scroll box
+// that hosts the image window, the working modes and the window placement that
+// is kept across runs.
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    TMainForm();
+    ~TMainForm() override;
+
+    // Menu items, as the menu bar shows them.
+    QMenu* MenuItem_File = nullptr;
+    QAction* MenuItem_View = nullptr;
+    QAction* MenuItem_Phase = nullptr;
+    QAction* MenuItem_Klin = nullptr;
+    QAction* MenuItem_Brown = nullptr;
+    QAction* MenuItem_Options = nullptr;
+    QAction* MenuItem_FileExit = nullptr;
+    QMenu* MenuItem_Video = nullptr;
+    QAction* MenuItem_VideoSource = nullptr;
+    QAction* MenuItem_VideoFormat = nullptr;
+    QAction* MenuItem_VideoPreview = nullptr;
+    QAction* MenuItem_VideoOverlay = nullptr;
+
+    // Toolbar buttons, left to right.
+    QToolButton* ToolButtonPreview = nullptr;
+    QToolButton* ToolButtonPhase = nullptr;
+    QToolButton* ToolButtonFixScale = nullptr;
+    QToolButton* ToolButtonOptions = nullptr;
+    QToolButton* ToolButton3 = nullptr;
+
+    QScrollArea* ScrollBox = nullptr;
+
+    // The analysis mode object of the current working mode, or null.
+    TSearchMode* ModeObject() const { return modeObject_.get(); }
+
+    // Command handlers.
+    void MenuItem_ViewClick();
+    void MenuItem_PhaseClick();
+    void MenuItem_KlinClick();
+    void MenuItem_BrownClick();
+    void MenuItem_OptionsClick();
+    void MenuItem_FileExitClick();
+    void MenuItem_VideoSourceClick();
+    void MenuItem_VideoFormatClick();
+    void MenuItem_VideoPreviewClick();
+    void MenuItem_VideoOverlayClick();
+    void ToolButtonPhaseClick();
+    void ToolButtonFixScaleClick();
+    void ToolButton3Click();
+
+    void FormShow();
+    void FormKeyPress(QObject* sender, char& key);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct TWorkingMode {
+        const char* Name;  // the value of General/Mode
+        QAction* MenuItem;
+        bool ShowRight;
+        std::function<std::unique_ptr<TSearchMode>(TVideoImageForm*)> Create;  // null: no mode object
+    };
+
+    void CreateMenus();
+    void CreateToolBar();
+    void CreateWorkingModes();
+    void RestorePlacement();
+    void FitOuterSize();
+    void SavePlacement();
+    void SelectMode(const char* name);
+    void ApplyMode();
+    void CenterImageView();
+    void UpdateCommandStates();
+    void ReconnectVideo();
+    void RunFormShowOnce();
+
+    std::vector<TWorkingMode> workingModes_;
+    std::string currentMode_;
+    std::unique_ptr<TSearchMode> modeObject_;
+    QWidget* scrollContent_ = nullptr;
+    QSize outerSize_;  // the stored outer size until the frame is known
+    bool shown_ = false;
+};
+
+// The one main window of the program.
+extern TMainForm* MainForm;

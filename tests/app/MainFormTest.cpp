@@ -1,0 +1,266 @@
+#include <memory>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include "app/MainFrm.h"
+#include "platform/capture/fake/TFakeCapture.h"
+#include "platform/controls/MessageBox.h"
+#include "settings/OptionsFrm.h"
+#include "video/VideoImageFrm.h"
+
+namespace {
+
+constexpr char kMissing[] = "<missing>";
+
+// A main window on a temporary settings file, with fake capture drivers and
+// message boxes recorded instead of shown.
+class MainForm : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        IniFileName = (dir.path() + "/korvan.ini").toStdString();
+        previousSink = SetMessageSink([this](const std::string& text, TMessageIcon) { messages.push_back(text); });
+    }
+
+    void TearDown() override
+    {
+        form.reset();
+        SetMessageSink(previousSink);
+        IniFileName.clear();
+    }
+
+    TFakeCaptureDriver& AddCamera()
+    {
+        TFakeDriverSetup setup;
+        setup.Width = 32;
+        setup.Height = 24;
+        return capture.AddDriver(0, setup);
+    }
+
+    void Start()
+    {
+        form = std::make_unique<TMainForm>();
+        form->show();
+    }
+
+    void Restart()
+    {
+        form.reset();
+        Start();
+    }
+
+    void UseTestBitmap()
+    {
+        QImage image(8, 6, QImage::Format_RGB888);
+        image.fill(Qt::gray);
+        const QString path = dir.path() + "/test.bmp";
+        ASSERT_TRUE(image.save(path, "BMP"));
+        WriteIniString("General", "TestMode", "1");
+        WriteIniString("General", "TestFile", path.toStdString());
+    }
+
+    QAction* CheckedMode() const
+    {
+        for (QAction* item : {form->MenuItem_View, form->MenuItem_Phase, form->MenuItem_Klin, form->MenuItem_Brown})
+            if (item->isChecked())
+                return item;
+        return nullptr;
+    }
+
+    QTemporaryDir dir;
+    TFakeCapture capture;
+    std::vector<std::string> messages;
+    TMessageSink previousSink;
+    std::unique_ptr<TMainForm> form;
+};
+
+TEST_F(MainForm, FirstStartWithoutSettingsAndWhatExitStores)
+{
+    AddCamera();
+    Start();
+    EXPECT_EQ(form->windowTitle(), "korvan");
+    EXPECT_EQ(form->frameGeometry(), QRect(280, 189, 333, 269));
+    EXPECT_FALSE(form->isMaximized());
+    EXPECT_EQ(CheckedMode(), form->MenuItem_View);
+    EXPECT_TRUE(VideoImageForm->PanelRight->isHidden());
+    EXPECT_EQ(ReadIniString("General", "ShowRight", kMissing), "0");
+    EXPECT_FALSE(form->MenuItem_VideoPreview->isChecked());
+    EXPECT_FALSE(form->MenuItem_VideoOverlay->isChecked());
+    EXPECT_FALSE(form->ToolButtonPhase->isChecked());
+    EXPECT_FALSE(form->ToolButtonFixScale->isChecked());
+    EXPECT_FALSE(form->ToolButtonFixScale->isEnabled());
+    EXPECT_TRUE(messages.empty());
+
+    form.reset();
+    EXPECT_EQ(ReadIniString("Window", "WindowState", kMissing), "0");
+    EXPECT_EQ(ReadIniString("Window", "Left", kMissing), "280");
+    EXPECT_EQ(ReadIniString("Window", "Top", kMissing), "189");
+    EXPECT_EQ(ReadIniString("Window", "Width", kMissing), "333");
+    EXPECT_EQ(ReadIniString("Window", "Height", kMissing), "269");
+    EXPECT_EQ(ReadIniString("General", "Mode", kMissing), kMissing);
+}
+
+TEST_F(MainForm, ClosedMaximisedItOpensMaximisedOverTheLastNormalPlacement)
+{
+    AddCamera();
+    WriteIniString("Window", "Left", "20");
+    WriteIniString("Window", "Top", "30");
+    WriteIniString("Window", "Width", "500");
+    WriteIniString("Window", "Height", "400");
+    Start();
+    EXPECT_EQ(form->frameGeometry(), QRect(20, 30, 500, 400));
+    form->showMaximized();
+    form.reset();
+    EXPECT_EQ(ReadIniString("Window", "WindowState", kMissing), "2");
+    EXPECT_EQ(ReadIniString("Window", "Left", kMissing), "20");
+
+    Start();
+    EXPECT_TRUE(form->isMaximized());
+    form->showNormal();
+    EXPECT_EQ(form->frameGeometry(), QRect(20, 30, 500, 400));
+}
+
+TEST_F(MainForm, ModeItemsStoreTheModeAndFollowTheTable)
+{
+    AddCamera();
+    Start();
+    struct Case {
+        void (TMainForm::*click)();
+        const char* mode;
+        QAction* TMainForm::*item;
+        const char* showRight;
+    };
+    const Case cases[] = {
+        {&TMainForm::MenuItem_PhaseClick, "SearchPhase", &TMainForm::MenuItem_Phase, "1"},
+        {&TMainForm::MenuItem_KlinClick, "SearchKlin", &TMainForm::MenuItem_Klin, "0"},
+        {&TMainForm::MenuItem_BrownClick, "SearchBrown", &TMainForm::MenuItem_Brown, "1"},
+        {&TMainForm::MenuItem_BrownClick, "SearchBrown", &TMainForm::MenuItem_Brown, "1"},
+        {&TMainForm::MenuItem_ViewClick, "View", &TMainForm::MenuItem_View, "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        (form.get()->*c.click)();
+        EXPECT_EQ(ReadIniString("General", "Mode", kMissing), c.mode);
+        EXPECT_EQ(CheckedMode(), form.get()->*c.item);
+        EXPECT_EQ(ReadIniString("General", "ShowRight", kMissing), c.showRight);
+        EXPECT_EQ(VideoImageForm->PanelRight->isHidden(), std::string(c.showRight) == "0");
+    }
+    form->MenuItem_Klin->trigger();
+    EXPECT_EQ(ReadIniString("General", "Mode", kMissing), "SearchKlin");
+
+    // The mode in use at exit is the one restored at the next start.
+    Restart();
+    EXPECT_EQ(CheckedMode(), form->MenuItem_Klin);
+}
+
+TEST_F(MainForm, AnUnknownModeActsAsObservationAndStaysInTheFile)
+{
+    AddCamera();
+    WriteIniString("General", "Mode", "searchbrown");
+    Start();
+    EXPECT_EQ(CheckedMode(), form->MenuItem_View);
+    EXPECT_EQ(ReadIniString("General", "Mode", kMissing), "searchbrown");
+    EXPECT_EQ(ReadIniString("General", "ShowRight", kMissing), "0");
+    form->ToolButton3Click();  // outside the tracking mode: nothing happens
+}
+
+TEST_F(MainForm, PreviewAndOverlayAreThreeStates)
+{
+    TFakeCaptureDriver& camera = AddCamera();
+    camera.Setup.HasOverlay = true;
+    Start();
+    form->MenuItem_VideoPreview->trigger();
+    EXPECT_TRUE(form->MenuItem_VideoPreview->isChecked());
+    EXPECT_TRUE(form->ToolButtonPreview->isChecked());
+    EXPECT_TRUE(camera.Streaming());
+
+    form->MenuItem_VideoOverlay->trigger();
+    EXPECT_FALSE(form->MenuItem_VideoPreview->isChecked());
+    EXPECT_TRUE(form->MenuItem_VideoOverlay->isChecked());
+    EXPECT_FALSE(form->ToolButtonPreview->isChecked());
+
+    form->MenuItem_VideoOverlay->trigger();
+    EXPECT_FALSE(form->MenuItem_VideoPreview->isChecked());
+    EXPECT_FALSE(form->MenuItem_VideoOverlay->isChecked());
+    EXPECT_FALSE(camera.Streaming());
+
+    form->ToolButtonPreview->click();
+    EXPECT_TRUE(form->MenuItem_VideoPreview->isChecked());
+    EXPECT_TRUE(form->ToolButtonPreview->isChecked());
+    form->ToolButtonPreview->click();
+    EXPECT_FALSE(form->MenuItem_VideoPreview->isChecked());
+    EXPECT_FALSE(form->ToolButtonPreview->isChecked());
+}
+
+TEST_F(MainForm, TestModeDisablesTheVideoCommandsButNotThePhaseButtons)
+{
+    UseTestBitmap();
+    Start();
+    EXPECT_FALSE(form->MenuItem_Video->menuAction()->isEnabled());
+    EXPECT_FALSE(form->ToolButtonPreview->isEnabled());
+    EXPECT_EQ(VideoImageForm->FrameBitmap().Width(), 8);
+
+    form->ToolButtonPhase->click();
+    EXPECT_EQ(ReadIniString("Phase", "Phase", kMissing), "1");
+    EXPECT_TRUE(form->ToolButtonPhase->isChecked());
+    EXPECT_TRUE(form->ToolButtonFixScale->isEnabled());
+    form->ToolButtonFixScale->click();
+    EXPECT_TRUE(form->ToolButtonFixScale->isChecked());
+    EXPECT_EQ(ReadIniString("Phase", "FixScale", kMissing), "1");
+
+    form->ToolButtonPhase->click();
+    EXPECT_EQ(ReadIniString("Phase", "Phase", kMissing), "0");
+    EXPECT_FALSE(form->ToolButtonPhase->isChecked());
+    EXPECT_FALSE(form->ToolButtonFixScale->isEnabled()) << "whatever FixScale holds";
+}
+
+TEST_F(MainForm, AFailingStartUpStepIsReportedAndTheRestStillRuns)
+{
+    WriteIniString("General", "TestMode", "1");
+    WriteIniString("General", "TestFile", (dir.path() + "/missing.bmp").toStdString());
+    WriteIniString("General", "Mode", "SearchPhase");
+    Start();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("missing.bmp"), std::string::npos);
+    EXPECT_EQ(CheckedMode(), form->MenuItem_Phase);
+    EXPECT_FALSE(form->ToolButtonPreview->isEnabled());
+}
+
+TEST_F(MainForm, TheImageWindowIsCentredWhileItFitsElseAtThreePixels)
+{
+    TFakeCaptureDriver& camera = AddCamera();
+    camera.Setup.Width = 400;
+    camera.Setup.Height = 300;
+    WriteIniString("Window", "Width", "800");
+    WriteIniString("Window", "Height", "700");
+    Start();
+    const QSize box = form->ScrollBox->viewport()->size();
+    const QSize image = VideoImageForm->size();
+    EXPECT_EQ(VideoImageForm->pos(), QPoint((box.width() - image.width()) / 2, (box.height() - image.height()) / 2));
+
+    form->resize(100, 100);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(VideoImageForm->pos(), QPoint(3, 3));
+}
+
+TEST_F(MainForm, EscapeInTheMainWindowCancelsASelectionDrag)
+{
+    AddCamera();
+    Start();
+    VideoImageForm->ImageControlMouseDown(VideoImageForm->ImageControl, Qt::LeftButton, {}, 2, 2);
+    VideoImageForm->ImageControlMouseMove(VideoImageForm->ImageControl, {}, 10, 10);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, "\x1b");
+    QCoreApplication::sendEvent(form.get(), &escape);
+    EXPECT_FALSE(VideoImageForm->Dragging);
+    EXPECT_TRUE(VideoImageForm->SelectionRect.IsEmpty());
+}
+
+}  // namespace
