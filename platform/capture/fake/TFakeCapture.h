@@ -68,7 +68,8 @@ private:
 
 // Installs fake drivers (initially none), a capture clock standing at 0 that
 // only AdvanceClock moves, and a dialog runner that cancels the driver dialogs;
-// puts back what was installed before when it goes. Destroy the capture windows first.
+// puts back what was installed before when it goes. A device still connected
+// then keeps its driver.
 class TFakeCapture {
 public:
     TFakeCapture();
