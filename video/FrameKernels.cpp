@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <vector>
 
 #include "video/FrameKernelsIsa.h"
@@ -28,11 +29,13 @@ std::atomic<TKernelIsa> requestedIsa{TKernelIsa::Avx2};
 // block scratch of 33 rows.
 constexpr size_t MaxVectorRowBytes = size_t(1) << 20;
 
-// The smoothing scratch, kept per thread and only ever grown: a frame of a size
-// seen before allocates nothing.
-uint8_t* SmoothScratch(size_t bytes)
+// The smoothing scratch of a row block, kept per thread and only ever grown: a
+// frame of a size seen before allocates nothing. Returns the room for the
+// columns; the spare row follows it.
+uint8_t* SmoothScratch(size_t lanes, size_t rowBytes)
 {
     thread_local std::vector<uint8_t> scratch;
+    const size_t bytes = lanes * FrameKernelsIsa::ColumnCount(rowBytes) + rowBytes;
     if (scratch.size() < bytes)
         scratch.resize(bytes);
     return scratch.data();
@@ -62,30 +65,50 @@ void SmoothHorizontally(uint8_t* data, int32_t width, int32_t height, int32_t st
     const TKernelIsa isa = ActiveKernelIsa();
     using namespace FrameKernelsIsa;
 #if defined(__x86_64__) || defined(__i386__)
-    if (isa == TKernelIsa::Avx2 && rowBytes >= Avx2Lanes && rowBytes <= MaxVectorRowBytes)
-        return SmoothRowsAvx2(data, width, rows, stride, passes,
-                              SmoothScratch(SmoothScratchBytes(Avx2Lanes, width)));
-    if (isa >= TKernelIsa::Ssse3 && rowBytes >= Ssse3Lanes && rowBytes <= MaxVectorRowBytes)
-        return SmoothRowsSsse3(data, width, rows, stride, passes,
-                               SmoothScratch(SmoothScratchBytes(Ssse3Lanes, width)));
+    if (isa != TKernelIsa::Portable && rowBytes <= MaxVectorRowBytes) {
+        const size_t lanes = isa == TKernelIsa::Avx2 ? Avx2Lanes : Ssse3Lanes;
+        uint8_t* columns = SmoothScratch(lanes, rowBytes);
+        uint8_t* spareRow = columns + lanes * ColumnCount(rowBytes);
+        if (isa == TKernelIsa::Avx2)
+            return SmoothRowsAvx2(data, width, rows, stride, passes, columns, spareRow);
+        return SmoothRowsSsse3(data, width, rows, stride, passes, columns, spareRow);
+    }
 #endif
     SmoothRowsPortable(data, width, rows, stride, passes);
 }
 
-void SmoothInTime(uint8_t* newFrame, const uint8_t* oldFrame, size_t count, int32_t period)
+namespace {
+
+void Blend(uint8_t* newFrame, const uint8_t* oldFrame, size_t count, int32_t period, uint8_t* copy)
 {
-    if (newFrame == nullptr || oldFrame == nullptr || period <= 1)
-        return;
     const TTimeAveragePlan plan = MakeTimeAveragePlan(period);
-    const TKernelIsa isa = ActiveKernelIsa();
     using namespace FrameKernelsIsa;
 #if defined(__x86_64__) || defined(__i386__)
+    const TKernelIsa isa = ActiveKernelIsa();
     if (plan.Vectorised() && isa == TKernelIsa::Avx2)
-        return BlendAvx2(newFrame, oldFrame, count, plan);
+        return BlendAvx2(newFrame, oldFrame, count, plan, copy);
     if (plan.Vectorised() && isa == TKernelIsa::Ssse3)
-        return BlendSsse3(newFrame, oldFrame, count, plan);
+        return BlendSsse3(newFrame, oldFrame, count, plan, copy);
 #endif
-    BlendPortable(newFrame, oldFrame, count, plan);
+    BlendPortable(newFrame, oldFrame, count, plan, copy);
+}
+
+}  // namespace
+
+void SmoothInTime(uint8_t* newFrame, const uint8_t* oldFrame, size_t count, int32_t period)
+{
+    if (newFrame != nullptr && oldFrame != nullptr && period > 1)
+        Blend(newFrame, oldFrame, count, period, nullptr);
+}
+
+void SmoothInTimeAndStore(uint8_t* newFrame, uint8_t* oldFrame, size_t count, int32_t period)
+{
+    if (newFrame == nullptr || oldFrame == nullptr)
+        return;
+    if (period > 1)
+        Blend(newFrame, oldFrame, count, period, oldFrame);
+    else
+        std::memmove(oldFrame, newFrame, count);
 }
 
 void RowIntensity(const uint8_t* row, int32_t width, double* profile)
@@ -94,9 +117,9 @@ void RowIntensity(const uint8_t* row, int32_t width, double* profile)
         return;
 #if defined(__x86_64__) || defined(__i386__)
     if (ActiveKernelIsa() == TKernelIsa::Avx2)
-        return FrameKernelsIsa::RowIntensityAvx2(row, width, profile, false);
+        return FrameKernelsIsa::RowIntensityAvx2(row, width, profile);
 #endif
-    FrameKernelsIsa::RowIntensityPortable(row, width, profile, false);
+    FrameKernelsIsa::RowIntensityPortable(row, width, profile);
 }
 
 void MeanIntensity(const uint8_t* bits, int32_t width, int32_t height, int32_t stride, double* profile)
@@ -106,17 +129,12 @@ void MeanIntensity(const uint8_t* bits, int32_t width, int32_t height, int32_t s
     std::fill(profile, profile + width, 0.0);
     if (bits == nullptr || height <= 0)
         return;
-    const bool avx2 = ActiveKernelIsa() == TKernelIsa::Avx2;
-    for (int32_t r = 0; r < height; ++r) {
-        const uint8_t* row = bits + size_t(r) * size_t(stride);
 #if defined(__x86_64__) || defined(__i386__)
-        if (avx2) {
-            FrameKernelsIsa::RowIntensityAvx2(row, width, profile, true);
-            continue;
-        }
+    if (ActiveKernelIsa() == TKernelIsa::Avx2)
+        FrameKernelsIsa::AddRowIntensitiesAvx2(bits, width, height, stride, profile);
+    else
 #endif
-        FrameKernelsIsa::RowIntensityPortable(row, width, profile, true);
-    }
+        FrameKernelsIsa::AddRowIntensitiesPortable(bits, width, height, stride, profile);
     for (int32_t x = 0; x < width; ++x)
         profile[x] /= height;
 }

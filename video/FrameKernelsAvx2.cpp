@@ -54,70 +54,101 @@ struct Avx2 {
         else return _mm256_unpackhi_epi64(a, b);
     }
 
-    // Each half of the rows is transposed within the lanes; then the low lanes
-    // of both halves make columns 0..15 and the high lanes columns 16..31.
-    static void Transpose(V* v)
+    // After the in-lane transpose register k holds the 16-row pieces of the
+    // tile's columns k (low lane) and 16 + k (high lane).
+    static void StoreColumns(uint8_t* tile, size_t k, V v)
     {
-        TransposeLanes16<Avx2>(v);
-        TransposeLanes16<Avx2>(v + 16);
-        for (int k = 0; k < 16; ++k) {
-            const V top = v[k];
-            const V bottom = v[16 + k];
-            v[k] = _mm256_permute2x128_si256(top, bottom, 0x20);
-            v[16 + k] = _mm256_permute2x128_si256(top, bottom, 0x31);
-        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(tile + k * Lanes), _mm256_castsi256_si128(v));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(tile + (16 + k) * Lanes), _mm256_extracti128_si256(v, 1));
+    }
+    static V LoadColumns(const uint8_t* tile, size_t k)
+    {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tile + k * Lanes));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tile + (16 + k) * Lanes));
+        return _mm256_blend_epi32(_mm256_castsi128_si256(low), _mm256_broadcastsi128_si256(high), 0xF0);
     }
 };
 
-// s / 3 rounded once, as the division would: 1/3 split into a double and the
-// small remainder, the product summed with one rounding.
-inline __m256d DivideByThree(__m256d s)
+// The brightness of 8 pixels (24 bytes at p, 32 read), pixels 0..3 in first
+// and 4..7 in second. The pixels' bytes go to 32-bit slots in the order 0, 1,
+// 4, 5 | 2, 3, 6, 7 and are summed there; pairing the sums with the high word
+// of 2^52 makes doubles 2^52 + s exactly. Then s / 3 is rounded once, as the
+// division would: 1/3 split into a double and the small remainder, the product
+// summed with one rounding.
+inline void Brightness8(const uint8_t* p, __m256d& first, __m256d& second)
 {
+    const __m256i toLanes = _mm256_setr_epi32(0, 1, 3, 4, 1, 2, 4, 5);
+    const __m256i toSlots = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 8, 9, 10, -1, 11, 12, 13, -1,
+                                             2, 3, 4, -1, 5, 6, 7, -1, 10, 11, 12, -1, 13, 14, 15, -1);
+    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    v = _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(v, toLanes), toSlots);
+    const __m256i sums = _mm256_madd_epi16(_mm256_maddubs_epi16(v, _mm256_set1_epi8(1)), _mm256_set1_epi16(1));
+    const __m256i exponent = _mm256_set1_epi32(0x43300000);
+    const __m256d two52 = _mm256_set1_pd(0x1p52);
     const __m256d thirdHigh = _mm256_set1_pd(0x1.5555555555555p-2);
     const __m256d thirdLow = _mm256_set1_pd(0x1.5555555555555p-56);
-    return _mm256_fmadd_pd(s, thirdHigh, _mm256_mul_pd(s, thirdLow));
+    const auto third = [&](__m256i withExponent) {
+        const __m256d s = _mm256_sub_pd(_mm256_castsi256_pd(withExponent), two52);
+        return _mm256_fmadd_pd(s, thirdHigh, _mm256_mul_pd(s, thirdLow));
+    };
+    first = third(_mm256_unpacklo_epi32(sums, exponent));
+    second = third(_mm256_unpackhi_epi32(sums, exponent));
 }
 
-inline void Put(double* p, __m256d v, bool add)
-{
-    _mm256_storeu_pd(p, add ? _mm256_add_pd(_mm256_loadu_pd(p), v) : v);
-}
+inline double Brightness(const uint8_t* p) { return double(p[0] + p[1] + p[2]) / 3; }
 
 }  // namespace
 
 namespace FrameKernelsIsa {
 
-void SmoothRowsAvx2(uint8_t* data, int32_t width, size_t rows, int32_t stride, int32_t passes, uint8_t* scratch)
+void SmoothRowsAvx2(uint8_t* data, int32_t width, size_t rows, int32_t stride, int32_t passes, uint8_t* columns,
+                     uint8_t* spareRow)
 {
-    SmoothRowsWith<Avx2>(data, width, rows, stride, passes, scratch);
+    SmoothRowsWith<Avx2>(data, width, rows, stride, passes, columns, spareRow);
 }
 
-void BlendAvx2(uint8_t* newFrame, const uint8_t* oldFrame, size_t count, const TTimeAveragePlan& plan)
+void BlendAvx2(uint8_t* newFrame, const uint8_t* oldFrame, size_t count, const TTimeAveragePlan& plan,
+               uint8_t* copy)
 {
-    BlendWith<Avx2>(newFrame, oldFrame, count, plan);
+    BlendWith<Avx2>(newFrame, oldFrame, count, plan, copy);
 }
 
-void RowIntensityAvx2(const uint8_t* row, int32_t width, double* profile, bool add)
+void RowIntensityAvx2(const uint8_t* row, int32_t width, double* profile)
 {
-    // Eight pixels (24 bytes) per step: pixels 0..3 to the low lane, 4..7 to
-    // the high lane, each pixel's bytes to a 32-bit slot, summed there.
-    const __m256i toLanes = _mm256_setr_epi32(0, 1, 2, 3, 3, 4, 5, 6);
-    const __m256i toSlots = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,
-                                             0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
-    const __m256i ones8 = _mm256_set1_epi8(1);
-    const __m256i ones16 = _mm256_set1_epi16(1);
     int32_t x = 0;
     for (; 3 * size_t(x) + 32 <= 3 * size_t(width); x += 8) {
-        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 3 * size_t(x)));
-        v = _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(v, toLanes), toSlots);
-        const __m256i sums = _mm256_madd_epi16(_mm256_maddubs_epi16(v, ones8), ones16);
-        Put(profile + x, DivideByThree(_mm256_cvtepi32_pd(_mm256_castsi256_si128(sums))), add);
-        Put(profile + x + 4, DivideByThree(_mm256_cvtepi32_pd(_mm256_extracti128_si256(sums, 1))), add);
+        __m256d first, second;
+        Brightness8(row + 3 * size_t(x), first, second);
+        _mm256_storeu_pd(profile + x, first);
+        _mm256_storeu_pd(profile + x + 4, second);
     }
-    for (; x < width; ++x) {
-        const uint8_t* p = row + 3 * size_t(x);
-        const double value = double(p[0] + p[1] + p[2]) / 3;
-        profile[x] = add ? profile[x] + value : value;
+    for (; x < width; ++x)
+        profile[x] = Brightness(row + 3 * size_t(x));
+}
+
+void AddRowIntensitiesAvx2(const uint8_t* bits, int32_t width, int32_t rows, int32_t stride, double* profile)
+{
+    // Four rows at a time share the loads and stores of the sums, which still
+    // take the rows one after another.
+    for (int32_t first = 0; first < rows; first += 4) {
+        const int32_t count = rows - first < 4 ? rows - first : 4;
+        const uint8_t* group = bits + size_t(first) * size_t(stride);
+        int32_t x = 0;
+        for (; 3 * size_t(x) + 32 <= 3 * size_t(width); x += 8) {
+            __m256d low = _mm256_loadu_pd(profile + x);
+            __m256d high = _mm256_loadu_pd(profile + x + 4);
+            for (int32_t r = 0; r < count; ++r) {
+                __m256d first, second;
+                Brightness8(group + size_t(r) * size_t(stride) + 3 * size_t(x), first, second);
+                low = _mm256_add_pd(low, first);
+                high = _mm256_add_pd(high, second);
+            }
+            _mm256_storeu_pd(profile + x, low);
+            _mm256_storeu_pd(profile + x + 4, high);
+        }
+        for (; x < width; ++x)
+            for (int32_t r = 0; r < count; ++r)
+                profile[x] += Brightness(group + size_t(r) * size_t(stride) + 3 * size_t(x));
     }
 }
 

@@ -44,21 +44,35 @@ void SmoothRowsPortable(uint8_t* data, int32_t width, size_t rows, int32_t strid
     }
 }
 
-void BlendPortable(uint8_t* newFrame, const uint8_t* oldFrame, size_t count, const TTimeAveragePlan& plan)
+void BlendPortable(uint8_t* newFrame, const uint8_t* oldFrame, size_t count, const TTimeAveragePlan& plan,
+                   uint8_t* copy)
 {
     for (size_t i = 0; i < count; ++i) {
         const unsigned sum = plan.NewTerm[newFrame[i]] + plan.OldTerm[oldFrame[i]];
         newFrame[i] = uint8_t(sum > 255 ? 255 : sum);
+        if (copy != nullptr)
+            copy[i] = newFrame[i];
     }
 }
 
-void RowIntensityPortable(const uint8_t* row, int32_t width, double* profile, bool add)
+void RowIntensityPortable(const uint8_t* row, int32_t width, double* profile)
 {
     const auto& thirds = Thirds();
     for (int32_t x = 0; x < width; ++x) {
         const uint8_t* p = row + 3 * size_t(x);
-        const double value = thirds[p[0] + p[1] + p[2]];
-        profile[x] = add ? profile[x] + value : value;
+        profile[x] = thirds[p[0] + p[1] + p[2]];
+    }
+}
+
+void AddRowIntensitiesPortable(const uint8_t* bits, int32_t width, int32_t rows, int32_t stride, double* profile)
+{
+    const auto& thirds = Thirds();
+    for (int32_t r = 0; r < rows; ++r) {
+        const uint8_t* row = bits + size_t(r) * size_t(stride);
+        for (int32_t x = 0; x < width; ++x) {
+            const uint8_t* p = row + 3 * size_t(x);
+            profile[x] += thirds[p[0] + p[1] + p[2]];
+        }
     }
 }
 

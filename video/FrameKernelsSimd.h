@@ -40,11 +40,87 @@ inline void TransposeLanes16(typename T::V* v)
 }
 
 // ---- Horizontal smoothing ------------------------------------------------
+//
+// A block of T::Lanes rows is held as one register per byte column (column b
+// at cols + b * Lanes), complemented: there the step 255 - ((a + 2m + c) >> 2)
+// is avg(avg(~a, ~c), ~m) with the byte average that rounds up.
+// Rows move in and out in tiles of T::Lanes columns, 16 rows at a time: one
+// register per row, transposed within its 128-bit lanes, gives the 16-row
+// pieces of the tile's columns, which T::StoreColumns and T::LoadColumns put
+// into place. Whole registers along the rows keep the row accesses wide.
 
-// One pass over a block held as one register per byte column (column b at
-// cols + b * Lanes), complemented: there the step
-// 255 - ((a + 2m + c) >> 2) is avg(avg(~a, ~c), ~m) with the byte average
-// that rounds up. Returns whether any byte changed (always true untracked).
+// A tile that runs past the row end works on copies of the row ends.
+template <size_t L>
+struct TailRows {
+    uint8_t bytes[L][L] = {};
+    uint8_t* rows[L];
+    TailRows(uint8_t* const* from, size_t at, size_t count)
+    {
+        for (size_t i = 0; i < L; ++i) {
+            rows[i] = bytes[i];
+            for (size_t k = 0; k < count; ++k)
+                bytes[i][k] = from[i][at + k];
+        }
+    }
+    void CopyBack(uint8_t* const* to, size_t at, size_t count) const
+    {
+        for (size_t i = 0; i < L; ++i)
+            for (size_t k = 0; k < count; ++k)
+                to[i][at + k] = bytes[i][k];
+    }
+};
+
+// Tile c..c + Lanes of the block's rows into the columns.
+template <class T>
+void TileIn(uint8_t* const* rows, size_t rowBytes, uint8_t* cols, size_t c)
+{
+    constexpr size_t L = T::Lanes;
+    const auto move = [&](uint8_t* const* from, size_t at) {
+        const auto ones = T::Splat8(0xFF);
+        for (size_t group = 0; group < L; group += 16) {
+            typename T::V tile[16];
+            for (size_t i = 0; i < 16; ++i)
+                tile[i] = T::Xor(T::Load(from[group + i] + at), ones);
+            TransposeLanes16<T>(tile);
+            for (size_t k = 0; k < 16; ++k)
+                T::StoreColumns(cols + c * L + group, k, tile[k]);
+        }
+    };
+    if (c + L <= rowBytes) {
+        move(rows, c);
+    } else {
+        const TailRows<L> tail(rows, c, rowBytes - c);
+        move(tail.rows, 0);
+    }
+}
+
+// Columns c..c + Lanes back into the block's rows.
+template <class T>
+void TileOut(uint8_t* const* rows, size_t rowBytes, const uint8_t* cols, size_t c)
+{
+    constexpr size_t L = T::Lanes;
+    const auto move = [&](uint8_t* const* to, size_t at) {
+        const auto ones = T::Splat8(0xFF);
+        for (size_t group = 0; group < L; group += 16) {
+            typename T::V tile[16];
+            for (size_t k = 0; k < 16; ++k)
+                tile[k] = T::LoadColumns(cols + c * L + group, k);
+            TransposeLanes16<T>(tile);
+            for (size_t i = 0; i < 16; ++i)
+                T::Store(to[group + i] + at, T::Xor(tile[i], ones));
+        }
+    };
+    if (c + L <= rowBytes) {
+        move(rows, c);
+    } else {
+        TailRows<L> tail(rows, c, 0);
+        move(tail.rows, 0);
+        tail.CopyBack(rows, c, rowBytes - c);
+    }
+}
+
+// One pass over the pixels 1 .. width - 2 of a block, in place. Returns
+// whether any byte changed (always true untracked).
 template <class T, bool Track>
 bool SmoothPass(uint8_t* cols, int32_t width)
 {
@@ -69,46 +145,36 @@ bool SmoothPass(uint8_t* cols, int32_t width)
     return !Track || !T::IsZero(changed);
 }
 
-// Moves rows[i][0 .. rowBytes) into the column block and back, one square tile
-// at a time; the last tile overlaps the one before when the row is not a whole
-// number of tiles.
-template <class T, bool ToColumns>
-void MoveBlock(uint8_t* const* rows, size_t rowBytes, uint8_t* cols)
-{
-    constexpr size_t L = T::Lanes;
-    const auto ones = T::Splat8(0xFF);
-    for (size_t start = 0; start < rowBytes; start += L) {
-        const size_t c = start + L <= rowBytes ? start : rowBytes - L;
-        typename T::V tile[L];
-        for (size_t i = 0; i < L; ++i)
-            tile[i] = ToColumns ? T::Xor(T::Load(rows[i] + c), ones) : T::Load(cols + (c + i) * L);
-        T::Transpose(tile);
-        for (size_t i = 0; i < L; ++i) {
-            if (ToColumns)
-                T::Store(cols + (c + i) * L, tile[i]);
-            else
-                T::Store(rows[i] + c, T::Xor(tile[i], ones));
-        }
-    }
-}
-
+// Every eighth pass looks for changes: when it finds none the rows have
+// settled and every later pass would change nothing either.
 template <class T>
-void SmoothRowsWith(uint8_t* data, int32_t width, size_t rows, int32_t stride, int32_t passes, uint8_t* scratch)
+void SmoothBlock(uint8_t* const* rows, int32_t width, int32_t passes, uint8_t* cols)
 {
     constexpr size_t L = T::Lanes;
     const size_t rowBytes = 3 * size_t(width);
-    uint8_t* spare = scratch + L * rowBytes;
+    for (size_t c = 0; c < rowBytes; c += L)
+        TileIn<T>(rows, rowBytes, cols, c);
+    for (int32_t pass = 1; pass <= passes; ++pass) {
+        if (pass % 8 != 0 || pass == passes)
+            SmoothPass<T, false>(cols, width);
+        else if (!SmoothPass<T, true>(cols, width))
+            break;
+    }
+    for (size_t c = 0; c < rowBytes; c += L)
+        TileOut<T>(rows, rowBytes, cols, c);
+}
+
+// passes >= 1.
+template <class T>
+void SmoothRowsWith(uint8_t* data, int32_t width, size_t rows, int32_t stride, int32_t passes, uint8_t* cols,
+                    uint8_t* spare)
+{
+    constexpr size_t L = T::Lanes;
     for (size_t first = 0; first < rows; first += L) {
         uint8_t* block[L];
         for (size_t i = 0; i < L; ++i)
             block[i] = first + i < rows ? data + (first + i) * size_t(stride) : spare;
-        MoveBlock<T, true>(block, rowBytes, scratch);
-        for (int32_t pass = 1; pass < passes; ++pass)
-            if (!SmoothPass<T, true>(scratch, width))
-                break;
-        if (passes > 0)
-            SmoothPass<T, false>(scratch, width);
-        MoveBlock<T, false>(block, rowBytes, scratch);
+        SmoothBlock<T>(block, width, passes, cols);
     }
 }
 
@@ -157,8 +223,11 @@ struct DivideForm {
     }
 };
 
-template <class T, class NewForm, class LossForm>
-void BlendForms(uint8_t* newFrame, const uint8_t* oldFrame, size_t count, const TTimeAveragePlan& plan)
+// The result goes to newFrame and, with Copy, to copy as well (which may be
+// oldFrame: each byte is read before it is written).
+template <class T, bool Copy, class NewForm, class LossForm>
+void BlendForms(uint8_t* newFrame, const uint8_t* oldFrame, size_t count, const TTimeAveragePlan& plan,
+                uint8_t* copy)
 {
     constexpr size_t L = T::Lanes;
     const NewForm newTerm(plan.NewForm);
@@ -167,42 +236,59 @@ void BlendForms(uint8_t* newFrame, const uint8_t* oldFrame, size_t count, const 
     for (; i + L <= count; i += L) {
         const auto n = T::Load(newFrame + i);
         const auto o = T::Load(oldFrame + i);
-        T::Store(newFrame + i, T::AddSat8(newTerm(n), T::Sub8(o, loss(o))));
+        const auto average = T::AddSat8(newTerm(n), T::Sub8(o, loss(o)));
+        T::Store(newFrame + i, average);
+        if (Copy)
+            T::Store(copy + i, average);
     }
     for (; i < count; ++i) {
         const unsigned sum = plan.NewTerm[newFrame[i]] + plan.OldTerm[oldFrame[i]];
         newFrame[i] = uint8_t(sum > 255 ? 255 : sum);
+        if (Copy)
+            copy[i] = newFrame[i];
     }
 }
 
-template <class T, class NewForm>
-void BlendNewForm(uint8_t* newFrame, const uint8_t* oldFrame, size_t count, const TTimeAveragePlan& plan)
+template <class T, bool Copy, class NewForm>
+void BlendNewForm(uint8_t* newFrame, const uint8_t* oldFrame, size_t count, const TTimeAveragePlan& plan,
+                  uint8_t* copy)
 {
     switch (plan.LossForm.Kind) {
     case TTimeAverageForm::Nibble:
-        return BlendForms<T, NewForm, NibbleForm<T>>(newFrame, oldFrame, count, plan);
+        return BlendForms<T, Copy, NewForm, NibbleForm<T>>(newFrame, oldFrame, count, plan, copy);
     case TTimeAverageForm::Divide1:
-        return BlendForms<T, NewForm, DivideForm<T, false>>(newFrame, oldFrame, count, plan);
+        return BlendForms<T, Copy, NewForm, DivideForm<T, false>>(newFrame, oldFrame, count, plan, copy);
     case TTimeAverageForm::Divide2:
-        return BlendForms<T, NewForm, DivideForm<T, true>>(newFrame, oldFrame, count, plan);
+        return BlendForms<T, Copy, NewForm, DivideForm<T, true>>(newFrame, oldFrame, count, plan, copy);
+    case TTimeAverageForm::None:
+        break;
+    }
+}
+
+template <class T, bool Copy>
+void BlendCopying(uint8_t* newFrame, const uint8_t* oldFrame, size_t count, const TTimeAveragePlan& plan,
+                  uint8_t* copy)
+{
+    switch (plan.NewForm.Kind) {
+    case TTimeAverageForm::Nibble:
+        return BlendNewForm<T, Copy, NibbleForm<T>>(newFrame, oldFrame, count, plan, copy);
+    case TTimeAverageForm::Divide1:
+        return BlendNewForm<T, Copy, DivideForm<T, false>>(newFrame, oldFrame, count, plan, copy);
+    case TTimeAverageForm::Divide2:
+        return BlendNewForm<T, Copy, DivideForm<T, true>>(newFrame, oldFrame, count, plan, copy);
     case TTimeAverageForm::None:
         break;
     }
 }
 
 template <class T>
-void BlendWith(uint8_t* newFrame, const uint8_t* oldFrame, size_t count, const TTimeAveragePlan& plan)
+void BlendWith(uint8_t* newFrame, const uint8_t* oldFrame, size_t count, const TTimeAveragePlan& plan,
+               uint8_t* copy)
 {
-    switch (plan.NewForm.Kind) {
-    case TTimeAverageForm::Nibble:
-        return BlendNewForm<T, NibbleForm<T>>(newFrame, oldFrame, count, plan);
-    case TTimeAverageForm::Divide1:
-        return BlendNewForm<T, DivideForm<T, false>>(newFrame, oldFrame, count, plan);
-    case TTimeAverageForm::Divide2:
-        return BlendNewForm<T, DivideForm<T, true>>(newFrame, oldFrame, count, plan);
-    case TTimeAverageForm::None:
-        break;
-    }
+    if (copy != nullptr)
+        BlendCopying<T, true>(newFrame, oldFrame, count, plan, copy);
+    else
+        BlendCopying<T, false>(newFrame, oldFrame, count, plan, copy);
 }
 
 }  // namespace

@@ -50,21 +50,25 @@ struct Ssse3 {
         else return _mm_unpackhi_epi64(a, b);
     }
 
-    static void Transpose(V* v) { TransposeLanes16<Ssse3>(v); }
+    // After the in-lane transpose register k is column k of the tile.
+    static void StoreColumns(uint8_t* tile, size_t k, V v) { Store(tile + k * Lanes, v); }
+    static V LoadColumns(const uint8_t* tile, size_t k) { return Load(tile + k * Lanes); }
 };
 
 }  // namespace
 
 namespace FrameKernelsIsa {
 
-void SmoothRowsSsse3(uint8_t* data, int32_t width, size_t rows, int32_t stride, int32_t passes, uint8_t* scratch)
+void SmoothRowsSsse3(uint8_t* data, int32_t width, size_t rows, int32_t stride, int32_t passes, uint8_t* columns,
+                     uint8_t* spareRow)
 {
-    SmoothRowsWith<Ssse3>(data, width, rows, stride, passes, scratch);
+    SmoothRowsWith<Ssse3>(data, width, rows, stride, passes, columns, spareRow);
 }
 
-void BlendSsse3(uint8_t* newFrame, const uint8_t* oldFrame, size_t count, const TTimeAveragePlan& plan)
+void BlendSsse3(uint8_t* newFrame, const uint8_t* oldFrame, size_t count, const TTimeAveragePlan& plan,
+                uint8_t* copy)
 {
-    BlendWith<Ssse3>(newFrame, oldFrame, count, plan);
+    BlendWith<Ssse3>(newFrame, oldFrame, count, plan, copy);
 }
 
 }  // namespace FrameKernelsIsa

@@ -226,6 +226,24 @@ TEST_P(FrameKernels, TimeAverageMatchesTheReferenceForEveryBytePair)
     }
 }
 
+// Average and store in one sweep: the same bytes in both frames as the
+// average followed by the copy.
+TEST_P(FrameKernels, TimeAverageAndStoreLeavesTheAverageInBothFrames)
+{
+    for (int32_t period : {-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 16, 17, 20, 100, 1000}) {
+        SCOPED_TRACE(period);
+        const size_t count = size_t(Uniform(1, 300));
+        const Bytes incoming = RandomBytes(count + 5), stored = RandomBytes(count + 5);
+        Bytes expectedNew = incoming, expectedStored = stored;
+        Reference::SmoothInTime(expectedNew.data(), stored.data(), count, period);
+        std::copy(expectedNew.begin(), expectedNew.begin() + count, expectedStored.begin());
+        Bytes resultNew = incoming, resultStored = stored;
+        SmoothInTimeAndStore(resultNew.data(), resultStored.data(), count, period);
+        EXPECT_EQ(resultNew, expectedNew);
+        EXPECT_EQ(resultStored, expectedStored);
+    }
+}
+
 // The vector code covers every period: for each one a form fits both tables.
 TEST(TimeAveragePlan, EveryPeriodHasAVectorForm)
 {
