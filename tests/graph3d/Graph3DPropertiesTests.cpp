@@ -2,6 +2,8 @@
 #include <numbers>
 #include <stdexcept>
 
+#include <QLocale>
+
 #include <gtest/gtest.h>
 
 #include "Graph3DWidgetTestSupport.h"
@@ -15,6 +17,16 @@ void AddCentredPair(TGraph3D& graph)
     graph.AddLine({10, 20}, 0, 0, 4, 0);
     graph.AddLine({20, 30}, 0, 2, 4, 2);
 }
+
+// Sets the locale whose decimal separator the labels use, for the test's time.
+class TLocaleScope {
+public:
+    explicit TLocaleScope(QLocale::Language language) { QLocale::setDefault(QLocale(language)); }
+    ~TLocaleScope() { QLocale::setDefault(previous_); }
+
+private:
+    QLocale previous_;
+};
 
 std::string ErrorOf(const std::function<void()>& step)
 {
@@ -172,6 +184,7 @@ TEST(Graph3DProperties, CaptionIsTrimmedAndWrittenOnlyWhenItChanges)
 
 TEST(Graph3DProperties, LabelZKeepsItsBaseAndGetsTheRange)
 {
+    TLocaleScope locale(QLocale::C);
     TGraph3D g;
     g.SetLabelZ("Phase");
     EXPECT_EQ(g.LabelZ(), "Phase");
@@ -187,6 +200,12 @@ TEST(Graph3DProperties, LabelZKeepsItsBaseAndGetsTheRange)
     AddGrid(g, 2, 50, [&](int i, int) { return i == 7 ? 150 * std::numbers::pi_v<float> : 0.0f; });
     g.PrepareView();
     EXPECT_EQ(g.LabelZ(), "Phase (1.5E2 Pi)");
+
+    // The decimal separator is the user's.
+    TLocaleScope russian(QLocale::Russian);
+    g.ClearTrapezes();
+    g.PrepareView();
+    EXPECT_EQ(g.LabelZ(), "Phase (1,5E2 Pi)");
 }
 
 TEST(Graph3DProperties, MarkingSettersDrawNothing)
@@ -367,6 +386,7 @@ TEST(Graph3DView, PrepareViewRedoesOnlyWhatTheMarkersAskFor)
 
 TEST(Graph3DData, FixedScale)
 {
+    TLocaleScope locale(QLocale::C);
     TGraph3D g;
     AddCentredPair(g);
     g.PrepareView();
