@@ -56,6 +56,9 @@ void TVideoImageForm::CreateControls()
         ImageControlMouseUp(sender, button, shift, x, y);
     };
 
+    // The frame and its overlay reach the screen as one composed picture.
+    ImageData->SetOverlay(ImageControl);
+
     PanelRight = new QFrame(this);
     PanelRight->setObjectName("PanelRight");
     PanelRight->setFrameShape(QFrame::NoFrame);

@@ -1,11 +1,12 @@
 #include "platform/controls/TImage.h"
 
 #include <QEvent>
+#include <QPaintEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "platform/controls/BitmapView.h"
 #include "platform/controls/MessageBox.h"
+#include "platform/controls/ShownImage.h"
 
 TImage::TImage(QWidget* parent) : QWidget(parent)
 {
@@ -42,9 +43,21 @@ QSize TImage::sizeHint() const
     return QSize(picture_.Width(), picture_.Height());
 }
 
+void TImage::SetOverlay(TImage* overlay)
+{
+    overlay_ = overlay;
+    overlay->composedInto_ = this;
+    overlay->update();
+    PictureChanged();
+}
+
 void TImage::PictureChanged()
 {
-    transparentCacheValid_ = false;
+    shownValid_ = false;
+    if (composedInto_ != nullptr) {
+        composedInto_->shownValid_ = false;
+        composedInto_->update();
+    }
     const QSize pictureSize(picture_.Width(), picture_.Height());
     if (autoSize_ && align_ != alClient && pictureSize != shownSize_) {
         shownSize_ = pictureSize;
@@ -66,40 +79,21 @@ bool TImage::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-// The transparent colour is the picture's bottom-left pixel; the picture is
-// turned into an image with alpha once per change, not once per paint.
-static QImage WithTransparentKey(const TBitmap& picture)
+void TImage::paintEvent(QPaintEvent* event)
 {
-    const int32_t w = picture.Width();
-    const int32_t h = picture.Height();
-    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
-    const uint8_t* bottomLeft = picture.ScanLine(h - 1);
-    const uint32_t key = uint32_t(bottomLeft[0]) | uint32_t(bottomLeft[1]) << 8 | uint32_t(bottomLeft[2]) << 16;
-    for (int32_t y = 0; y < h; ++y) {
-        const uint8_t* src = picture.ScanLine(y);
-        auto* dst = reinterpret_cast<uint32_t*>(image.scanLine(y));
-        for (int32_t x = 0; x < w; ++x, src += 3) {
-            const uint32_t bgr = uint32_t(src[0]) | uint32_t(src[1]) << 8 | uint32_t(src[2]) << 16;
-            dst[x] = bgr == key ? 0u : 0xFF000000u | bgr;
-        }
-    }
-    return image;
-}
-
-void TImage::paintEvent(QPaintEvent*)
-{
-    if (picture_.Width() <= 0 || picture_.Height() <= 0)
+    if (composedInto_ != nullptr || picture_.Width() <= 0 || picture_.Height() <= 0)
         return;
+    if (!shownValid_) {
+        if (overlay_ != nullptr)
+            RenderComposed(picture_, overlay_->picture_, shown_);
+        else if (transparent_)
+            RenderKeyed(picture_, shown_);
+        else
+            RenderOpaque(picture_, shown_);
+        shownValid_ = true;
+    }
     QPainter painter(this);
-    if (!transparent_) {
-        DrawBitmap(painter, 0, 0, picture_);
-        return;
-    }
-    if (!transparentCacheValid_) {
-        transparentCache_ = WithTransparentKey(picture_);
-        transparentCacheValid_ = true;
-    }
-    painter.drawImage(0, 0, transparentCache_);
+    painter.drawImage(event->rect(), shown_, event->rect());
 }
 
 static void Dispatch(const TImage::TMouseEvent& handler, TImage* sender, Qt::MouseButton button,

@@ -2,6 +2,7 @@
 #include <functional>
 
 #include <QImage>
+#include <QPointer>
 #include <QWidget>
 
 #include "platform/raster/TBitmap.h"
@@ -12,7 +13,8 @@ enum TAlign { alNone, alClient };
 // A widget that shows its Picture bitmap. Drawing on the picture marks the
 // widget for a repaint. With AutoSize the widget takes the picture's size; with
 // Transparent the colour of the picture's bottom-left pixel is not shown, so a
-// transparent image laid over another lets it show through.
+// transparent image laid over another lets it show through. The picture is
+// turned into a 32-bit image once per change, when it is next painted.
 class TImage : public QWidget {
     Q_OBJECT
 public:
@@ -30,6 +32,12 @@ public:
     void SetAlign(TAlign align);
 
     QSize sizeHint() const override;
+
+    // Shows `overlay` (a transparent image lying over this one at the same
+    // top-left corner) as part of this image: the two are composed into one
+    // picture, so a frame with its marks is copied once, not twice. The
+    // overlay keeps its size, its canvas and its mouse events.
+    void SetOverlay(TImage* overlay);
 
     // Mouse handlers in client coordinates; while a button is held the widget
     // keeps reporting positions, also outside itself. Move has no button.
@@ -55,6 +63,8 @@ private:
     bool transparent_ = false;
     TAlign align_ = alNone;
     QSize shownSize_;  // picture size at the last AutoSize adjustment
-    QImage transparentCache_;
-    bool transparentCacheValid_ = false;
+    QImage shown_;     // what paintEvent draws, rendered from the picture
+    bool shownValid_ = false;
+    QPointer<TImage> overlay_;       // composed into this image
+    QPointer<TImage> composedInto_;  // this image is shown by that one
 };

@@ -57,6 +57,34 @@ TEST(TImage, TransparentHidesTheColourOfTheBottomLeftPixel)
     EXPECT_EQ(again.pixelColor(2, 0), QColor(255, 255, 255));
 }
 
+TEST(TImage, AnOverlayIsComposedIntoTheImageBeneath)
+{
+    QWidget parent;
+    TImage frame(&parent);
+    TImage overlay(&parent);
+    frame.SetAutoSize(true);
+    overlay.SetAutoSize(true);
+    overlay.SetTransparent(true);
+    frame.SetOverlay(&overlay);
+    frame.Picture().SetSize(4, 3);
+    overlay.Picture().SetSize(3, 3);  // narrower: column 3 shows the frame only
+    frame.Canvas().Brush.Color = clBlue;
+    frame.Canvas().FillRect(frame.Canvas().ClipRect());
+    overlay.Canvas().SetPixel(1, 0, clRed);
+
+    const QImage shown = Shown(parent);
+    EXPECT_EQ(shown.pixelColor(0, 0), QColor(0, 0, 255));
+    EXPECT_EQ(shown.pixelColor(1, 0), QColor(255, 0, 0));
+    EXPECT_EQ(shown.pixelColor(3, 2), QColor(0, 0, 255));
+
+    // A change on either picture shows at the next paint.
+    overlay.Canvas().SetPixel(1, 0, clWhite);
+    frame.Canvas().SetPixel(2, 2, clYellow);
+    const QImage again = Shown(parent);
+    EXPECT_EQ(again.pixelColor(1, 0), QColor(0, 0, 255));
+    EXPECT_EQ(again.pixelColor(2, 2), QColor(255, 255, 0));
+}
+
 TEST(TImage, AlignClientFillsTheParent)
 {
     QWidget parent;
