@@ -2,9 +2,11 @@
 #include "platform/raster/FontFace.h"
 #include "platform/raster/PenStroke.h"
 #include "platform/raster/PolygonFill.h"
+#include "platform/raster/TextRender.h"
 
 struct CanvasScratch {
     StrokeScratch stroke;
     PolygonScratch polygon;
     FontFaceCache fonts;
+    GlyphRunCache glyphs;
 };

@@ -1,12 +1,34 @@
 #pragma once
-#include <QString>
+#include <array>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/raster/FontFace.h"
 #include "platform/raster/RasterTarget.h"
 
-// Paints the pixels that Qt's glyphs (antialiasing off) cover for `characters`
-// with the text cell's top-left corner at (x, y), in `color`; the pixels
-// around the letters stay as they are.
-void DrawGlyphs(const RasterTarget& target, int64_t x, int64_t y, const FontFace& face,
-                const QString& characters, Bgr color);
+// One piece of text as Qt's glyphs (antialiasing off) cover it: its advance
+// and the covered pixels relative to the text cell's top-left corner.
+struct GlyphRun {
+    std::string family;
+    int32_t height = 0;
+    std::string text;
+    int32_t advance = 0;
+    std::vector<std::array<int32_t, 2>> covered;
+};
+
+// Remembers the glyph runs drawn last, so that labels drawn again and again
+// (axis labels, captions) cost no rendering and no allocation.
+class GlyphRunCache {
+public:
+    const GlyphRun& Run(const TFont& font, const FontFace& face, const std::string& text);
+
+private:
+    static constexpr size_t kRuns = 32;
+    std::array<GlyphRun, kRuns> runs_;
+    size_t next_ = 0;
+};
+
+// Paints the run's covered pixels with the cell's top-left corner at (x, y) in
+// `color`; the pixels around the letters stay as they are.
+void DrawGlyphs(const RasterTarget& target, int64_t x, int64_t y, const GlyphRun& run, Bgr color);
