@@ -14,10 +14,10 @@
 // replaced in this pass. The first and last pixel of a row and the bytes after
 // it never change; frames narrower than 3 pixels are left as they are.
 // Only rows whose pixel bytes lie wholly within the first byteCount bytes are
-// filtered, and nothing else is read or written. A pass that changes no byte of
-// a row leaves every later pass nothing to do there, so those are skipped;
-// beyond that, at most MaxHorizontalPasses passes run, however large the
-// period.
+// filtered, and nothing else is read or written. Passes are deterministic: once
+// one changes no byte, no later one does, so the kernels stop there (they look
+// every few passes). Beyond that, at most MaxHorizontalPasses passes run,
+// however large the period, so that a huge period cannot stall the frames.
 void SmoothHorizontally(uint8_t* data, int32_t width, int32_t height, int32_t stride, size_t byteCount,
                         int32_t period);
 inline constexpr int32_t MaxHorizontalPasses = 1024;

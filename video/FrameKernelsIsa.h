@@ -8,12 +8,12 @@
 // arguments and picks one. Every function here takes valid arguments only:
 // `rows` whole rows of 3 * width pixel bytes each, stride >= 3 * width.
 //
-// The vector smoothing works on blocks of as many rows as a register has
-// bytes (16 or 32): it transposes a block into one register per byte column,
-// runs the passes along the columns and transposes back. It takes room for the
-// columns of one block, lanes * ColumnCount(3 * width) bytes (whole tiles of
-// `lanes` columns), and a spare row of 3 * width bytes that
-// stands in for the rows missing from the last block.
+// The vector smoothing (passes >= 1) works on blocks of as many rows as a
+// register has bytes, its lanes: it transposes a block into one register per
+// byte column, runs the passes along the columns and transposes back. It takes
+// room for the columns of one block, lanes * ColumnCount(3 * width) bytes, and a
+// spare row of 3 * width bytes that stands in for the rows missing from the
+// last block.
 
 namespace FrameKernelsIsa {
 
@@ -31,7 +31,6 @@ void AddRowIntensitiesPortable(const uint8_t* bits, int32_t width, int32_t rows,
 
 #if defined(__x86_64__) || defined(__i386__)
 constexpr size_t Ssse3Lanes = 16;
-// passes >= 1.
 void SmoothRowsSsse3(uint8_t* data, int32_t width, size_t rows, int32_t stride, int32_t passes, uint8_t* columns,
                      uint8_t* spareRow);
 // plan.Vectorised() only.
