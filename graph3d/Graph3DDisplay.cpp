@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "platform/controls/MessageBox.h"
+#include "platform/controls/ShownImage.h"
 
 void TGraph3D::SetAlign(TAlign align)
 {
@@ -80,21 +81,6 @@ void TGraph3D::BitmapDrawn()
     update();
 }
 
-namespace {
-// The bitmap's bottom-up BGR rows as the top-down 32-bit image Qt blits fastest.
-void CopyToImage(const TBitmap& bitmap, QImage& image)
-{
-    if (image.width() != bitmap.Width() || image.height() != bitmap.Height())
-        image = QImage(bitmap.Width(), bitmap.Height(), QImage::Format_RGB32);
-    for (int32_t y = 0; y < bitmap.Height(); ++y) {
-        const uint8_t* source = bitmap.ScanLine(y);
-        auto* target = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int32_t x = 0; x < bitmap.Width(); ++x, source += 3)
-            target[x] = qRgb(source[2], source[1], source[0]);
-    }
-}
-}  // namespace
-
 void TGraph3D::paintEvent(QPaintEvent*)
 {
     // A paint request of the platform runs Paint; one that only follows our own
@@ -116,7 +102,7 @@ void TGraph3D::paintEvent(QPaintEvent*)
         painting_ = false;
     }
     showRequested_ = false;
-    CopyToImage(bitmap_, shownImage_);
+    RenderOpaque(bitmap_, shownImage_);
     QPainter painter(this);
     painter.drawImage(0, 0, shownImage_);
 }

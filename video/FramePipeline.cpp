@@ -18,12 +18,13 @@ void TVideoImageForm::HandleFrame(VIDEOHDR* header)
 
     if (ReadIniBool("General", "HorzMA", false))
         SmoothHorizontally(header->lpData, w, h, stride, used, ReadIniInt("General", "HorzMAPeriod", 1));
-    // The stored frame is the other operand of the average: only the bytes
-    // both buffers hold take part.
+    // The stored frame is the other operand of the average and the target of
+    // the copy: only the bytes both buffers hold take part. The average and the
+    // copy go in one sweep.
     const size_t stored = std::min(used, size_t(frame.ByteCount()));
     if (ReadIniBool("General", "TimeMA", false))
-        SmoothInTime(header->lpData, frame.Bits(), stored, ReadIniInt("General", "TimeMAPeriod", 5));
-    if (stored > 0)
+        SmoothInTimeAndStore(header->lpData, frame.Bits(), stored, ReadIniInt("General", "TimeMAPeriod", 5));
+    else if (stored > 0)
         std::memcpy(frame.Bits(), header->lpData, stored);
     frame.Changed();
     UpdateIntensityProfile();

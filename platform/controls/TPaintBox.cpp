@@ -2,8 +2,8 @@
 
 #include <QPainter>
 
-#include "platform/controls/BitmapView.h"
 #include "platform/controls/MessageBox.h"
+#include "platform/controls/ShownImage.h"
 
 TPaintBox::TPaintBox(QWidget* parent) : QWidget(parent)
 {
@@ -37,6 +37,7 @@ void TPaintBox::PaintNow()
 void TPaintBox::paintEvent(QPaintEvent*)
 {
     PaintNow();
+    RenderOpaque(bitmap_, shown_);
     QPainter painter(this);
-    DrawBitmap(painter, 0, 0, bitmap_);
+    painter.drawImage(0, 0, shown_);
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 
+#include <QImage>
 #include <QWidget>
 
 #include "platform/raster/TBitmap.h"
@@ -30,6 +31,7 @@ protected:
 
 private:
     TBitmap bitmap_;
+    QImage shown_;  // the bitmap as Qt paints it, memory reused between paints
     TColor color_ = clBtnFace;
     bool painting_ = false;
 };
