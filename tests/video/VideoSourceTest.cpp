@@ -56,12 +56,12 @@ protected:
 
 TEST_F(VideoSource, OneDriverAtIndexZeroIsListedConnectedAndChecked)
 {
-    TFakeDriverSetup spec;
-    spec.Name = "USB Camera";
-    spec.Version = "uvcvideo 6.1.0";
-    spec.Width = 64;
-    spec.Height = 48;
-    capture->AddDriver(0, spec);
+    TFakeDriverSetup setup;
+    setup.Name = "USB Camera";
+    setup.Version = "uvcvideo 6.1.0";
+    setup.Width = 64;
+    setup.Height = 48;
+    capture->AddDriver(0, setup);
     form->ConnectSource(menu.get());
 
     EXPECT_EQ(Captions(), std::vector<std::string>{"USB Camera, uvcvideo 6.1.0"});
@@ -179,11 +179,11 @@ TEST_F(VideoSource, PreviewRateFollowsFramesPerSecond)
 
 TEST_F(VideoSource, OverlaySizesTheCaptureWindowToTheFrame)
 {
-    TFakeDriverSetup spec;
-    spec.Width = 40;
-    spec.Height = 30;
-    spec.HasOverlay = true;
-    capture->AddDriver(0, spec);
+    TFakeDriverSetup setup;
+    setup.Width = 40;
+    setup.Height = 30;
+    setup.HasOverlay = true;
+    capture->AddDriver(0, setup);
     overlay->setChecked(true);
     form->ConnectSource(menu.get());
     EXPECT_EQ(CaptureWindow()->geometry(), QRect(0, 0, 40, 30));
