@@ -7,14 +7,16 @@
 #include "platform/raster/TCanvas.h"
 
 // One non-horizontal polygon edge, walked down the scanlines it crosses.
+// No member initialisers: the filler keeps a stack array of these per call
+// and sets every field it reads.
 struct PolygonEdge {
-    int64_t x = 0;          // leftmost pixel centre at or right of the crossing
-    int64_t remainder = 0;  // x * height minus the exact crossing times height, in [0, height)
-    int64_t stepWhole = 0;  // floor(width / height): x advance per scanline ...
-    int64_t stepPart = 0;   // ... and what is left over, in [0, height)
-    int64_t height = 0;
-    int32_t firstRow = 0;   // scanlines firstRow..endRow-1, clipped to the bitmap
-    int32_t endRow = 0;
+    int64_t x;          // leftmost pixel centre at or right of the crossing
+    int64_t remainder;  // x * height minus the exact crossing times height, in [0, height)
+    int64_t stepWhole;  // floor(width / height): x advance per scanline ...
+    int64_t stepPart;   // ... and what is left over, in [0, height)
+    int64_t height;
+    int32_t firstRow;   // scanlines firstRow..endRow-1, clipped to the bitmap
+    int32_t endRow;
 };
 
 // Buffers for polygons of more than a handful of points, kept by the canvas.
