@@ -157,14 +157,18 @@ void BM_Memcpy(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(frames.Size));
 }
 
-void BM_SmoothOnePass(benchmark::State& state)
+void Smooth(benchmark::State& state, int32_t period)
 {
     const TIsa isa(state, 2);
     TFrames frames = FramesOf(state);
     Run(state, frames, [&] {
-        SmoothHorizontally(frames.Incoming.data(), frames.Width, frames.Height, frames.Stride, frames.Size, 0);
+        SmoothHorizontally(frames.Incoming.data(), frames.Width, frames.Height, frames.Stride, frames.Size, period);
     });
 }
+
+void BM_SmoothOnePass(benchmark::State& state) { Smooth(state, 0); }
+// HorzMAPeriod 1, as in the frame step.
+void BM_SmoothTwoPasses(benchmark::State& state) { Smooth(state, 1); }
 
 void BM_TimeAverage(benchmark::State& state)
 {
@@ -265,6 +269,7 @@ void SizesPeriodsAndIsas(benchmark::internal::Benchmark* b)
 
 BENCHMARK(BM_Memcpy)->Apply(Sizes);
 BENCHMARK(BM_SmoothOnePass)->Apply(SizesAndIsas);
+BENCHMARK(BM_SmoothTwoPasses)->Apply(SizesAndIsas);
 BENCHMARK(BM_TimeAverage)->Apply(SizesPeriodsAndIsas);
 BENCHMARK(BM_TimeAverageAndStore)->Apply(Sizes);
 BENCHMARK(BM_RowProfile)->Apply(Sizes);
