@@ -12,7 +12,7 @@
 #include "graph3d/Graph3DDesktop.h"
 #include "graph3d/Graph3DTypes.h"
 #include "graph3d/Graph3DView.h"
-#include "platform/controls/TImage.h"
+#include "platform/controls/ClientAlign.h"
 #include "platform/raster/TBitmap.h"
 #include "platform/raster/TCanvas.h"
 
@@ -106,9 +106,9 @@ public:
     // The canvas font. Setting another font object copies it and draws.
     TFont& Font() { return Canvas().Font; }
     void SetFont(const TFont& font);
-    TAlign Align() const { return align_; }
+    TAlign Align() const { return clientAlign_->Align(); }
     // alClient fills the parent widget and follows its size.
-    void SetAlign(TAlign align);
+    void SetAlign(TAlign align) { clientAlign_->SetAlign(align); }
 
     // ---- View
     int32_t Theta() const { return RadiansToDegrees(thetaRad_); }
@@ -211,7 +211,6 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     enum TBoxLine { blXAxis, blYAxis, blZAxis, blOppositeXEdge, blOppositeYEdge };
@@ -223,7 +222,6 @@ private:
     void RequestPaint();
     void BitmapDrawn();
     void ShowError(const std::string& message);
-    void FollowParent();
     // Runs an event handler's body; an error is shown, not passed on to Qt.
     void Guarded(const std::function<void()>& body);
 
@@ -288,5 +286,5 @@ private:
     bool fixedScale_ = false;
     float fixedZMin_ = 0;
     float fixedZMax_ = 0;
-    TAlign align_ = alNone;
+    TClientAlign* clientAlign_ = new TClientAlign(this);
 };

@@ -1,6 +1,5 @@
 // TGraph3D as a widget: its bitmap kept at the widget's size and shown on
-// paint events, size changes, alignment in the parent and the error guard of
-// the event handlers.
+// paint events and size changes, and the error guard of the event handlers.
 #include "graph3d/Graph3D.h"
 
 #include <QEvent>
@@ -9,33 +8,6 @@
 
 #include "platform/controls/MessageBox.h"
 #include "platform/controls/ShownImage.h"
-
-void TGraph3D::SetAlign(TAlign align)
-{
-    if (align == align_)
-        return;
-    align_ = align;
-    if (QWidget* parent = parentWidget()) {
-        if (align == alClient)
-            parent->installEventFilter(this);
-        else
-            parent->removeEventFilter(this);
-    }
-    FollowParent();
-}
-
-void TGraph3D::FollowParent()
-{
-    if (align_ == alClient && parentWidget() != nullptr)
-        setGeometry(parentWidget()->rect());
-}
-
-bool TGraph3D::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == parentWidget() && event->type() == QEvent::Resize)
-        Guarded([this] { FollowParent(); });
-    return QWidget::eventFilter(watched, event);
-}
 
 TCanvas& TGraph3D::Canvas()
 {

@@ -8,7 +8,7 @@
 #include "platform/controls/MessageBox.h"
 #include "platform/controls/ShownImage.h"
 
-TImage::TImage(QWidget* parent) : QWidget(parent)
+TImage::TImage(QWidget* parent) : QWidget(parent), clientAlign_(new TClientAlign(this))
 {
     picture_.OnChange = [this] { PictureChanged(); };
 }
@@ -24,18 +24,6 @@ void TImage::SetTransparent(bool on)
     transparent_ = on;
     setAttribute(Qt::WA_OpaquePaintEvent, !on);
     PictureChanged();
-}
-
-void TImage::SetAlign(TAlign align)
-{
-    if (parentWidget() != nullptr) {
-        if (align == alClient)
-            parentWidget()->installEventFilter(this);
-        else
-            parentWidget()->removeEventFilter(this);
-    }
-    align_ = align;
-    FollowParent();
 }
 
 QSize TImage::sizeHint() const
@@ -59,24 +47,11 @@ void TImage::PictureChanged()
         composedInto_->update();
     }
     const QSize pictureSize(picture_.Width(), picture_.Height());
-    if (autoSize_ && align_ != alClient && pictureSize != shownSize_) {
+    if (autoSize_ && Align() != alClient && pictureSize != shownSize_) {
         shownSize_ = pictureSize;
         resize(pictureSize);
     }
     update();
-}
-
-void TImage::FollowParent()
-{
-    if (align_ == alClient && parentWidget() != nullptr)
-        setGeometry(parentWidget()->rect());
-}
-
-bool TImage::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == parentWidget() && event->type() == QEvent::Resize)
-        FollowParent();
-    return QWidget::eventFilter(watched, event);
 }
 
 void TImage::paintEvent(QPaintEvent* event)

@@ -5,10 +5,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "platform/controls/ClientAlign.h"
 #include "platform/raster/TBitmap.h"
 #include "platform/raster/TCanvas.h"
-
-enum TAlign { alNone, alClient };
 
 // A widget that shows its Picture bitmap. Drawing on the picture marks the
 // widget for a repaint. With AutoSize the widget takes the picture's size; with
@@ -27,9 +26,9 @@ public:
     void SetAutoSize(bool on);
     bool Transparent() const { return transparent_; }
     void SetTransparent(bool on);
-    TAlign Align() const { return align_; }
+    TAlign Align() const { return clientAlign_->Align(); }
     // alClient fills the parent widget and follows its size.
-    void SetAlign(TAlign align);
+    void SetAlign(TAlign align) { clientAlign_->SetAlign(align); }
 
     QSize sizeHint() const override;
 
@@ -52,16 +51,14 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void PictureChanged();
-    void FollowParent();
 
     TBitmap picture_;
     bool autoSize_ = false;
     bool transparent_ = false;
-    TAlign align_ = alNone;
+    TClientAlign* clientAlign_;
     QSize shownSize_;  // picture size at the last AutoSize adjustment
     QImage shown_;     // what paintEvent draws, rendered from the picture
     bool shownValid_ = false;
