@@ -34,17 +34,14 @@ constexpr size_t MaxVectorRowBytes = size_t(1) << 20;
 
 // The smoothing scratch of a row block, kept per thread and only ever grown: a
 // frame of a size seen before allocates nothing. Returns the room for the
-// columns, starting at a cache line so that no column register straddles two;
-// the spare row follows it.
+// columns; the spare row follows it.
 uint8_t* SmoothScratch(size_t lanes, size_t rowBytes)
 {
-    constexpr size_t CacheLine = 64;
     thread_local std::vector<uint8_t> scratch;
-    const size_t bytes = lanes * FrameKernelsIsa::ColumnCount(rowBytes) + rowBytes + CacheLine - 1;
+    const size_t bytes = lanes * FrameKernelsIsa::ColumnCount(rowBytes) + rowBytes;
     if (scratch.size() < bytes)
         scratch.resize(bytes);
-    const size_t misaligned = reinterpret_cast<uintptr_t>(scratch.data()) % CacheLine;
-    return scratch.data() + (misaligned == 0 ? 0 : CacheLine - misaligned);
+    return scratch.data();
 }
 
 }  // namespace

@@ -232,19 +232,7 @@ void BlendForms(uint8_t* newFrame, const uint8_t* oldFrame, size_t count, const 
     constexpr size_t L = T::Lanes;
     const NewForm newTerm(plan.NewForm);
     const LossForm loss(plan.LossForm);
-    const auto blendByte = [&](size_t i) {
-        const unsigned sum = plan.NewTerm[newFrame[i]] + plan.OldTerm[oldFrame[i]];
-        newFrame[i] = uint8_t(sum > 255 ? 255 : sum);
-        if (Copy)
-            copy[i] = newFrame[i];
-    };
-    // The registers start at a register boundary of the new frame: accesses
-    // that straddle cache lines would cost two each.
-    const size_t misaligned = size_t(0 - reinterpret_cast<uintptr_t>(newFrame)) % L;
-    const size_t head = misaligned < count ? misaligned : count;
     size_t i = 0;
-    for (; i < head; ++i)
-        blendByte(i);
     for (; i + L <= count; i += L) {
         const auto n = T::Load(newFrame + i);
         const auto o = T::Load(oldFrame + i);
@@ -253,8 +241,12 @@ void BlendForms(uint8_t* newFrame, const uint8_t* oldFrame, size_t count, const 
         if (Copy)
             T::Store(copy + i, average);
     }
-    for (; i < count; ++i)
-        blendByte(i);
+    for (; i < count; ++i) {
+        const unsigned sum = plan.NewTerm[newFrame[i]] + plan.OldTerm[oldFrame[i]];
+        newFrame[i] = uint8_t(sum > 255 ? 255 : sum);
+        if (Copy)
+            copy[i] = newFrame[i];
+    }
 }
 
 template <class T, bool Copy, class NewForm>
