@@ -47,7 +47,7 @@ void MeanIntensity(const uint8_t* bits, int32_t width, int32_t height, int32_t s
 
 // Which instruction set the kernels use. The best one the processor supports is
 // chosen at start; tests and benchmarks may step down to compare.
-enum class TKernelIsa { Portable, Ssse3, Avx2, Avx512 };
+enum class TKernelIsa { Portable, Ssse3, Avx2 };
 TKernelIsa SupportedKernelIsa();
 TKernelIsa ActiveKernelIsa();
 // Uses isa, or the best supported one below it.

@@ -17,8 +17,7 @@
 
 namespace FrameKernelsIsa {
 
-// Rounded up to whole tiles of the widest registers.
-constexpr size_t ColumnCount(size_t rowBytes) { return (rowBytes + 63) / 64 * 64; }
+constexpr size_t ColumnCount(size_t rowBytes) { return (rowBytes + 31) / 32 * 32; }
 
 void SmoothRowsPortable(uint8_t* data, int32_t width, size_t rows, int32_t stride, int32_t passes);
 // The time average into newFrame and, unless copy is null, into copy too (which
@@ -46,13 +45,6 @@ void BlendAvx2(uint8_t* newFrame, const uint8_t* oldFrame, size_t count, const T
                uint8_t* copy);
 void RowIntensityAvx2(const uint8_t* row, int32_t width, double* profile);
 void AddRowIntensitiesAvx2(const uint8_t* bits, int32_t width, int32_t rows, int32_t stride, double* profile);
-
-// AVX-512 F and BW; the profile stays with the AVX2 functions.
-constexpr size_t Avx512Lanes = 64;
-void SmoothRowsAvx512(uint8_t* data, int32_t width, size_t rows, int32_t stride, int32_t passes, uint8_t* columns,
-                      uint8_t* spareRow);
-void BlendAvx512(uint8_t* newFrame, const uint8_t* oldFrame, size_t count, const TTimeAveragePlan& plan,
-                 uint8_t* copy);
 #endif
 
 }  // namespace FrameKernelsIsa

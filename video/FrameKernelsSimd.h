@@ -1,7 +1,7 @@
 #pragma once
-// The vector kernels, written once over a register type T (SSSE3, AVX2 or AVX-512) and
+// The vector kernels, written once over a register type T (SSSE3 or AVX2) and
 // compiled in each instruction set's own file. Everything here has internal
-// linkage and uses no library templates: a function compiled for AVX2 or AVX-512 must never
+// linkage and uses no library templates: a function compiled for AVX2 must never
 // be shared with, and picked by the linker for, code that runs without it.
 #include <cstddef>
 #include <cstdint>

@@ -90,7 +90,6 @@ const char* IsaName(TKernelIsa isa)
     case TKernelIsa::Portable: return "portable";
     case TKernelIsa::Ssse3: return "ssse3";
     case TKernelIsa::Avx2: return "avx2";
-    case TKernelIsa::Avx512: return "avx512";
     }
     return "?";
 }
@@ -105,7 +104,7 @@ public:
         SetKernelIsa(isa);
         state.SetLabel(ActiveKernelIsa() == isa ? IsaName(isa) : "not supported");
     }
-    ~TIsa() { SetKernelIsa(TKernelIsa::Avx512); }
+    ~TIsa() { SetKernelIsa(TKernelIsa::Avx2); }
     TIsa(const TIsa&) = delete;
     TIsa& operator=(const TIsa&) = delete;
 };
@@ -246,7 +245,6 @@ void BM_FrameStep(benchmark::State& state)
 constexpr int64_t Portable = int64_t(TKernelIsa::Portable);
 constexpr int64_t Ssse3 = int64_t(TKernelIsa::Ssse3);
 constexpr int64_t Avx2 = int64_t(TKernelIsa::Avx2);
-constexpr int64_t Avx512 = int64_t(TKernelIsa::Avx512);
 
 void Sizes(benchmark::internal::Benchmark* b)
 {
@@ -256,7 +254,7 @@ void Sizes(benchmark::internal::Benchmark* b)
 void SizesAndIsas(benchmark::internal::Benchmark* b)
 {
     b->ArgNames({"w", "h", "isa"})->UseManualTime()->Unit(benchmark::kMicrosecond);
-    for (int64_t isa : {Avx512, Avx2, Ssse3, Portable})
+    for (int64_t isa : {Avx2, Ssse3, Portable})
         b->Args({640, 480, isa})->Args({1920, 1080, isa});
 }
 
@@ -264,8 +262,8 @@ void SizesPeriodsAndIsas(benchmark::internal::Benchmark* b)
 {
     b->ArgNames({"w", "h", "period", "isa"})->UseManualTime()->Unit(benchmark::kMicrosecond);
     for (int64_t period : {2, 5, 7})
-        b->Args({640, 480, period, Avx512})->Args({1920, 1080, period, Avx512});
-    for (int64_t isa : {Avx2, Ssse3, Portable})
+        b->Args({640, 480, period, Avx2})->Args({1920, 1080, period, Avx2});
+    for (int64_t isa : {Ssse3, Portable})
         b->Args({1920, 1080, 5, isa});
 }
 

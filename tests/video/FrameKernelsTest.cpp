@@ -23,7 +23,6 @@ std::string IsaName(const testing::TestParamInfo<TKernelIsa>& info)
     case TKernelIsa::Portable: return "Portable";
     case TKernelIsa::Ssse3: return "Ssse3";
     case TKernelIsa::Avx2: return "Avx2";
-    case TKernelIsa::Avx512: return "Avx512";
     }
     return "Unknown";
 }
@@ -37,7 +36,7 @@ protected:
             GTEST_SKIP() << "not supported by this processor";
         SetKernelIsa(GetParam());
     }
-    void TearDown() override { SetKernelIsa(TKernelIsa::Avx512); }
+    void TearDown() override { SetKernelIsa(TKernelIsa::Avx2); }
 
     std::mt19937 random{20240611};
     int Uniform(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); }
@@ -51,9 +50,7 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(Isa, FrameKernels,
-                         testing::Values(TKernelIsa::Portable, TKernelIsa::Ssse3, TKernelIsa::Avx2,
-                                         TKernelIsa::Avx512),
-                         IsaName);
+                         testing::Values(TKernelIsa::Portable, TKernelIsa::Ssse3, TKernelIsa::Avx2), IsaName);
 
 // ---- Horizontal smoothing -------------------------------------------------
 
