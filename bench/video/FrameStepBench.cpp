@@ -1,0 +1,142 @@
+// The image window's whole frame step: HandleFrame with both smoothings
+// (HorzMAPeriod 1, TimeMAPeriod 5) and the strip on, the strip showing the
+// selected row (the default) or the column means, with and without the repaint
+// of the frame, its overlay and the strip under the offscreen platform.
+//
+// Two figures set the time against moving the frame:
+//   x_memcpy  a memcpy of the frame between two buffers that stay in cache;
+//   x_copy    HandleFrame with every option off, which only copies the fresh
+//             frame into the frame bitmap: the same step in the same state of
+//             the caches, less the work the options add.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QWindow>
+
+#include "bench/video/BenchTiming.h"
+#include "platform/capture/VfwCapture.h"
+#include "platform/raster/ScanlineBytes.h"
+#include "settings/OptionsFrm.h"
+#include "video/VideoImageFrm.h"
+
+namespace {
+
+class TShownWindow {
+public:
+    TShownWindow(int32_t width, int32_t height)
+    {
+        IniFileName = (folder_.path() + "/korvan.ini").toStdString();
+        WriteIniString("General", "HorzMAPeriod", "1");
+        WriteIniString("General", "TimeMAPeriod", "5");
+        WriteIniString("General", "ShowRight", "0");
+        QAction* items[4];
+        for (QAction*& item : items)
+            item = menu_.addAction("item");
+        form_ = std::make_unique<TVideoImageForm>(nullptr, TVideoMenuItems{items[0], items[1], items[2], items[3]});
+        form_->FrameBitmap().SetSize(width, height);
+        form_->UpdateLayout();
+        form_->ClearOverlay();
+        form_->show();
+        // The window is painted only once the platform has exposed it.
+        while (!form_->windowHandle()->isExposed())
+            QCoreApplication::processEvents();
+        form_->repaint();
+
+        pristine_.resize(size_t(ScanlineBytes(width, 24, 32)) * size_t(height));
+        std::mt19937 random(7);
+        for (uint8_t& b : pristine_)
+            b = uint8_t(random());
+        incoming_ = pristine_;
+        spare_ = pristine_;
+        header_.lpData = incoming_.data();
+        header_.dwBufferLength = header_.dwBytesUsed = uint32_t(incoming_.size());
+    }
+
+    void SetOptions(bool on, bool averagedStrip)
+    {
+        for (const char* key : {"HorzMA", "TimeMA", "ShowIntens"})
+            WriteIniString("General", key, on ? "1" : "0");
+        WriteIniString("General", "AvgIntensity", averagedStrip ? "1" : "0");
+    }
+
+    // One frame step on a fresh camera frame, as the driver delivers it; the
+    // refill is not timed. Returns its seconds.
+    double Step(bool repaint)
+    {
+        std::memcpy(incoming_.data(), pristine_.data(), pristine_.size());
+        const double start = ThreadSeconds();
+        form_->HandleFrame(&header_);
+        if (repaint)
+            form_->repaint();
+        return ThreadSeconds() - start;
+    }
+
+    double MemcpySeconds() { return ::MemcpySeconds(spare_.data(), incoming_.data(), incoming_.size()); }
+
+private:
+    QTemporaryDir folder_;
+    QMenu menu_;
+    std::unique_ptr<TVideoImageForm> form_;
+    std::vector<uint8_t> pristine_, incoming_, spare_;
+    VIDEOHDR header_{};
+};
+
+void Run(benchmark::State& state, bool repaint)
+{
+    TShownWindow window(int32_t(state.range(0)), int32_t(state.range(1)));
+    const bool averagedStrip = state.range(2) != 0;
+    state.SetLabel(averagedStrip ? "column means" : "selected row");
+    const double memcpySeconds = window.MemcpySeconds();
+
+    window.SetOptions(false, false);
+    double copySeconds = 0;
+    constexpr int copyRuns = 50;
+    for (int i = 0; i < copyRuns; ++i)
+        copySeconds += window.Step(false) / copyRuns;
+
+    window.SetOptions(true, averagedStrip);
+    double total = 0;
+    for (auto _ : state) {
+        const double seconds = window.Step(repaint);
+        state.SetIterationTime(seconds);
+        total += seconds;
+    }
+    const double mean = total / double(state.iterations());
+    state.counters["x_memcpy"] = mean / memcpySeconds;
+    state.counters["x_copy"] = mean / copySeconds;
+}
+
+void BM_HandleFrame(benchmark::State& state) { Run(state, false); }
+void BM_HandleFrameAndRepaint(benchmark::State& state) { Run(state, true); }
+
+void SizesAndStrips(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"w", "h", "avg"})->UseManualTime()->Unit(benchmark::kMicrosecond);
+    for (int64_t averaged : {0, 1})
+        b->Args({640, 480, averaged})->Args({1920, 1080, averaged});
+}
+
+BENCHMARK(BM_HandleFrame)->Apply(SizesAndStrips);
+BENCHMARK(BM_HandleFrameAndRepaint)->Apply(SizesAndStrips);
+
+}  // namespace
+
+// The window needs a QApplication; the kernels' benchmarks of VideoBench.cpp
+// run in the same program.
+int main(int argc, char* argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
