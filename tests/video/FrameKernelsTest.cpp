@@ -227,18 +227,21 @@ TEST_P(FrameKernels, TimeAverageMatchesTheReferenceForEveryBytePair)
 }
 
 // Average and store in one sweep: the same bytes in both frames as the
-// average followed by the copy.
+// average followed by the copy, from starts at every offset from a register
+// boundary.
 TEST_P(FrameKernels, TimeAverageAndStoreLeavesTheAverageInBothFrames)
 {
     for (int32_t period : {-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 16, 17, 20, 100, 1000}) {
-        SCOPED_TRACE(period);
         const size_t count = size_t(Uniform(1, 300));
-        const Bytes incoming = RandomBytes(count + 5), stored = RandomBytes(count + 5);
+        const size_t newStart = size_t(Uniform(0, 40)), storedStart = size_t(Uniform(0, 40));
+        SCOPED_TRACE(testing::Message() << "period " << period << ", " << count << " bytes at " << newStart
+                                        << " and " << storedStart);
+        const Bytes incoming = RandomBytes(newStart + count + 5), stored = RandomBytes(storedStart + count + 5);
         Bytes expectedNew = incoming, expectedStored = stored;
-        Reference::SmoothInTime(expectedNew.data(), stored.data(), count, period);
-        std::copy(expectedNew.begin(), expectedNew.begin() + count, expectedStored.begin());
+        Reference::SmoothInTime(expectedNew.data() + newStart, stored.data() + storedStart, count, period);
+        std::copy_n(expectedNew.begin() + long(newStart), count, expectedStored.begin() + long(storedStart));
         Bytes resultNew = incoming, resultStored = stored;
-        SmoothInTimeAndStore(resultNew.data(), resultStored.data(), count, period);
+        SmoothInTimeAndStore(resultNew.data() + newStart, resultStored.data() + storedStart, count, period);
         EXPECT_EQ(resultNew, expectedNew);
         EXPECT_EQ(resultStored, expectedStored);
     }
