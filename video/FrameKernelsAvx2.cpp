@@ -34,6 +34,7 @@ struct Avx2 {
     static V Shuffle8(V table, V index) { return _mm256_shuffle_epi8(table, index); }
     static V Add16(V a, V b) { return _mm256_add_epi16(a, b); }
     static V MulHi16(V a, V b) { return _mm256_mulhi_epu16(a, b); }
+    static V MulHrs16(V a, V b) { return _mm256_mulhrs_epi16(a, b); }
     static V Srli16By4(V a) { return _mm256_srli_epi16(a, 4); }
     static V PackUs16(V a, V b) { return _mm256_packus_epi16(a, b); }
 

@@ -223,6 +223,17 @@ struct DivideForm {
     }
 };
 
+template <class T>
+struct ProductForm {
+    typename T::V multiplier, zero;
+    explicit ProductForm(const TTimeAverageForm& form) : multiplier(T::Splat16(form.Multiplier)), zero(T::Zero()) {}
+    typename T::V operator()(typename T::V x) const
+    {
+        return T::PackUs16(T::MulHrs16(T::template UnpackLo<0>(x, zero), multiplier),
+                           T::MulHrs16(T::template UnpackHi<0>(x, zero), multiplier));
+    }
+};
+
 // The result goes to newFrame and, with Copy, to copy as well (which may be
 // oldFrame: each byte is read before it is written).
 template <class T, bool Copy, class NewForm, class LossForm>
@@ -260,6 +271,8 @@ void BlendNewForm(uint8_t* newFrame, const uint8_t* oldFrame, size_t count, cons
         return BlendForms<T, Copy, NewForm, DivideForm<T, false>>(newFrame, oldFrame, count, plan, copy);
     case TTimeAverageForm::Divide2:
         return BlendForms<T, Copy, NewForm, DivideForm<T, true>>(newFrame, oldFrame, count, plan, copy);
+    case TTimeAverageForm::Product:
+        return BlendForms<T, Copy, NewForm, ProductForm<T>>(newFrame, oldFrame, count, plan, copy);
     case TTimeAverageForm::None:
         break;
     }
@@ -276,6 +289,8 @@ void BlendCopying(uint8_t* newFrame, const uint8_t* oldFrame, size_t count, cons
         return BlendNewForm<T, Copy, DivideForm<T, false>>(newFrame, oldFrame, count, plan, copy);
     case TTimeAverageForm::Divide2:
         return BlendNewForm<T, Copy, DivideForm<T, true>>(newFrame, oldFrame, count, plan, copy);
+    case TTimeAverageForm::Product:
+        return BlendNewForm<T, Copy, ProductForm<T>>(newFrame, oldFrame, count, plan, copy);
     case TTimeAverageForm::None:
         break;
     }

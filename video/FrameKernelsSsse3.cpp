@@ -30,6 +30,7 @@ struct Ssse3 {
     static V Shuffle8(V table, V index) { return _mm_shuffle_epi8(table, index); }
     static V Add16(V a, V b) { return _mm_add_epi16(a, b); }
     static V MulHi16(V a, V b) { return _mm_mulhi_epu16(a, b); }
+    static V MulHrs16(V a, V b) { return _mm_mulhrs_epi16(a, b); }
     static V Srli16By4(V a) { return _mm_srli_epi16(a, 4); }
     static V PackUs16(V a, V b) { return _mm_packus_epi16(a, b); }
 

@@ -38,6 +38,23 @@ bool FitNibble(const TTable& target, TTimeAverageForm& form)
     return Fits(form, target);
 }
 
+// x / period rounded by the multiply itself; the multiplier is 2^15 / period,
+// rounded either way.
+bool FitProduct(const TTable& target, int32_t period, TTimeAverageForm& form)
+{
+    form = TTimeAverageForm{};
+    form.Kind = TTimeAverageForm::Product;
+    const int32_t nearest = int32_t((32768 + int64_t(period) / 2) / period);
+    for (int32_t multiplier : {nearest, nearest - 1, nearest + 1}) {
+        if (multiplier < 0 || multiplier > 32767)
+            continue;
+        form.Multiplier = uint16_t(multiplier);
+        if (Fits(form, target))
+            return true;
+    }
+    return false;
+}
+
 // Round-to-nearest division by the period, ties one way (one term) or to the
 // even side (two terms over twice the period); small periods only, where the
 // 16-bit lanes hold the sums and the multiplier is exact enough.
@@ -69,6 +86,9 @@ bool FitDivide(const TTable& target, int32_t period, TTimeAverageForm& form)
 // The cheapest form first.
 TTimeAverageForm Fit(const TTable& target, int32_t period)
 {
+    TTimeAverageForm product;
+    if (FitProduct(target, period, product))
+        return product;
     TTimeAverageForm divide;
     const bool divides = FitDivide(target, period, divide);
     if (divides && divide.Kind == TTimeAverageForm::Divide1)
@@ -96,6 +116,8 @@ uint8_t EvaluateTimeAverageForm(const TTimeAverageForm& form, uint8_t x)
         const uint32_t sum = divide(form.Offset1) + divide(form.Offset2);
         return uint8_t(sum > 255 ? 255 : sum);
     }
+    case TTimeAverageForm::Product:
+        return uint8_t((x * form.Multiplier + 16384) >> 15);
     case TTimeAverageForm::None:
         break;
     }

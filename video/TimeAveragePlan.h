@@ -10,12 +10,14 @@
 //   Nibble:  F(16a + b) = Base[a] + Low[b] + (b >= Step[a])   (16-entry byte shuffles)
 //   Divide1: F(x) = (x + Offset1) * Multiplier >> 16          (16-bit lanes)
 //   Divide2: F(x) = Divide1 + ((x + Offset2) * Multiplier >> 16)
+//   Product: F(x) = (x * Multiplier + 2^14) >> 15                 (16-bit lanes, one
+//            rounding multiply: x / period when no quotient is a tie, odd periods)
 // The fitted form is checked against the table for all 256 bytes; when no form
 // fits, the plan says so and the tables are used directly.
 // The old term is fitted as what the old byte loses, o - OldTerm[o], which is
 // small like the new term.
 struct TTimeAverageForm {
-    enum TKind : uint8_t { None, Nibble, Divide1, Divide2 };
+    enum TKind : uint8_t { None, Nibble, Divide1, Divide2, Product };
     TKind Kind = None;
     uint8_t Base[16] = {};
     uint8_t Low[16] = {};
