@@ -55,13 +55,15 @@ struct Avx2 {
         else return _mm256_unpackhi_epi64(a, b);
     }
 
-    // After the in-lane transpose register k holds the 16-row pieces of the
-    // tile's columns k (low lane) and 16 + k (high lane).
-    static void StoreColumns(uint8_t* tile, size_t k, V v)
+    // Bytes at .. at + 15 of row i in the low lane and of row 16 + i in the high one.
+    static V LoadRowPieces(uint8_t* const* rows, size_t i, size_t at)
     {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(tile + k * Lanes), _mm256_castsi256_si128(v));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(tile + (16 + k) * Lanes), _mm256_extracti128_si256(v, 1));
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[i] + at));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[16 + i] + at));
+        return _mm256_blend_epi32(_mm256_castsi128_si256(low), _mm256_broadcastsi128_si256(high), 0xF0);
     }
+    // The 16-row pieces of columns k (rows 0..15 of the group, low lane) and
+    // 16 + k (high lane).
     static V LoadColumns(const uint8_t* tile, size_t k)
     {
         const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tile + k * Lanes));

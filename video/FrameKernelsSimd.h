@@ -44,10 +44,10 @@ inline void TransposeLanes16(typename T::V* v)
 // A block of T::Lanes rows is held as one register per byte column (column b
 // at cols + b * Lanes), complemented: there the step 255 - ((a + 2m + c) >> 2)
 // is avg(avg(~a, ~c), ~m) with the byte average that rounds up.
-// Rows move in and out in tiles of T::Lanes columns, 16 rows at a time: one
-// register per row, transposed within its 128-bit lanes, gives the 16-row
-// pieces of the tile's columns, which T::StoreColumns and T::LoadColumns put
-// into place. Whole registers along the rows keep the row accesses wide.
+// Rows move in and out in tiles of T::Lanes columns, transposed within the
+// 128-bit lanes. Going out, T::LoadColumns gathers the 16-row pieces of two
+// columns into one register, which the transpose turns into 16 rows of the
+// tile, whole registers wide.
 
 // A tile that runs past the row end works on copies of the row ends.
 template <size_t L>
@@ -70,20 +70,22 @@ struct TailRows {
     }
 };
 
-// Tile c..c + Lanes of the block's rows into the columns.
+// Tile c..c + Lanes of the block's rows into the columns, 16 columns at a
+// time: each lane takes 16 bytes of its own rows, so that after the transpose
+// within the lanes every register is one whole column.
 template <class T>
 void TileIn(uint8_t* const* rows, size_t rowBytes, uint8_t* cols, size_t c)
 {
     constexpr size_t L = T::Lanes;
     const auto move = [&](uint8_t* const* from, size_t at) {
         const auto ones = T::Splat8(0xFF);
-        for (size_t group = 0; group < L; group += 16) {
+        for (size_t piece = 0; piece < L; piece += 16) {
             typename T::V tile[16];
             for (size_t i = 0; i < 16; ++i)
-                tile[i] = T::Xor(T::Load(from[group + i] + at), ones);
+                tile[i] = T::Xor(T::LoadRowPieces(from, i, at + piece), ones);
             TransposeLanes16<T>(tile);
             for (size_t k = 0; k < 16; ++k)
-                T::StoreColumns(cols + c * L + group, k, tile[k]);
+                T::Store(cols + (c + piece + k) * L, tile[k]);
         }
     };
     if (c + L <= rowBytes) {
@@ -119,34 +121,74 @@ void TileOut(uint8_t* const* rows, size_t rowBytes, const uint8_t* cols, size_t 
     }
 }
 
-// One pass over the pixels 1 .. width - 2 of a block, in place. Returns
-// whether any byte changed (always true untracked).
-template <class T, bool Track>
-bool SmoothPass(uint8_t* cols, int32_t width)
+// The colour columns of one pixel of a block: three registers.
+template <class T>
+struct Pixel {
+    typename T::V c[3];
+    static Pixel Load(const uint8_t* p) { return {{T::Load(p), T::Load(p + T::Lanes), T::Load(p + 2 * T::Lanes)}}; }
+    void Store(uint8_t* p) const
+    {
+        for (size_t i = 0; i < 3; ++i)
+            T::Store(p + i * T::Lanes, c[i]);
+    }
+    // The filter's step in the complemented columns.
+    static Pixel Step(const Pixel& left, const Pixel& centre, const Pixel& right)
+    {
+        Pixel n;
+        for (size_t i = 0; i < 3; ++i)
+            n.c[i] = T::Avg8(T::Avg8(left.c[i], right.c[i]), centre.c[i]);
+        return n;
+    }
+    typename T::V Difference(const Pixel& other) const
+    {
+        return T::Or(T::Xor(c[0], other.c[0]), T::Or(T::Xor(c[1], other.c[1]), T::Xor(c[2], other.c[2])));
+    }
+};
+
+// One pass over the pixels 1 .. width - 2 of a block, in place.
+template <class T>
+void SmoothPass(uint8_t* cols, int32_t width)
 {
-    constexpr size_t L = T::Lanes;
-    auto l0 = T::Load(cols), l1 = T::Load(cols + L), l2 = T::Load(cols + 2 * L);
-    auto m0 = T::Load(cols + 3 * L), m1 = T::Load(cols + 4 * L), m2 = T::Load(cols + 5 * L);
-    auto changed = T::Zero();
+    constexpr size_t P = 3 * T::Lanes;
+    auto left = Pixel<T>::Load(cols);
     for (int32_t x = 1; x + 1 < width; ++x) {
-        uint8_t* p = cols + 3 * size_t(x) * L;
-        const auto r0 = T::Load(p + 3 * L), r1 = T::Load(p + 4 * L), r2 = T::Load(p + 5 * L);
-        const auto n0 = T::Avg8(T::Avg8(l0, r0), m0);
-        const auto n1 = T::Avg8(T::Avg8(l1, r1), m1);
-        const auto n2 = T::Avg8(T::Avg8(l2, r2), m2);
-        T::Store(p, n0);
-        T::Store(p + L, n1);
-        T::Store(p + 2 * L, n2);
+        uint8_t* p = cols + size_t(x) * P;
+        left = Pixel<T>::Step(left, Pixel<T>::Load(p), Pixel<T>::Load(p + P));
+        left.Store(p);
+    }
+}
+
+// Two passes in one sweep, in place. The step is a chain along the row whose
+// latency, not the processor's throughput, sets the pace of a single pass; the
+// second pass runs one pixel behind the first as a chain of its own and takes
+// the first pass's values from registers, so only its results are stored.
+// Returns whether the second pass changed any byte (always true untracked).
+template <class T, bool Track>
+bool SmoothTwoPasses(uint8_t* cols, int32_t width)
+{
+    constexpr size_t P = 3 * T::Lanes;
+    // At pixel x: first = the first pass's value of pixel x - 1, second = the
+    // second pass's value of pixel x - 2.
+    const auto edge = Pixel<T>::Load(cols);
+    auto first = Pixel<T>::Step(edge, Pixel<T>::Load(cols + P), Pixel<T>::Load(cols + 2 * P));
+    auto second = edge;
+    auto changed = T::Zero();
+    for (int32_t x = 2; x < width; ++x) {
+        uint8_t* p = cols + size_t(x) * P;
+        const auto raw = Pixel<T>::Load(p);
+        const auto next = x + 1 < width ? Pixel<T>::Step(first, raw, Pixel<T>::Load(p + P)) : raw;
+        const auto result = Pixel<T>::Step(second, first, next);
+        result.Store(p - P);
         if (Track)
-            changed = T::Or(changed, T::Or(T::Xor(n0, m0), T::Or(T::Xor(n1, m1), T::Xor(n2, m2))));
-        l0 = n0, l1 = n1, l2 = n2;
-        m0 = r0, m1 = r1, m2 = r2;
+            changed = T::Or(changed, result.Difference(first));
+        second = result;
+        first = next;
     }
     return !Track || !T::IsZero(changed);
 }
 
-// Every eighth pass looks for changes: when it finds none the rows have
-// settled and every later pass would change nothing either.
+// The passes go in pairs. Every eighth pass looks for changes: when it finds
+// none the rows have settled and every later pass would change nothing either.
 template <class T>
 void SmoothBlock(uint8_t* const* rows, int32_t width, int32_t passes, uint8_t* cols)
 {
@@ -154,10 +196,15 @@ void SmoothBlock(uint8_t* const* rows, int32_t width, int32_t passes, uint8_t* c
     const size_t rowBytes = 3 * size_t(width);
     for (size_t c = 0; c < rowBytes; c += L)
         TileIn<T>(rows, rowBytes, cols, c);
-    for (int32_t pass = 1; pass <= passes; ++pass) {
-        if (pass % 8 != 0 || pass == passes)
-            SmoothPass<T, false>(cols, width);
-        else if (!SmoothPass<T, true>(cols, width))
+    for (int32_t done = 0; done < passes;) {
+        if (passes - done == 1) {
+            SmoothPass<T>(cols, width);
+            break;
+        }
+        done += 2;
+        if (done % 8 != 0 || done == passes)
+            SmoothTwoPasses<T, false>(cols, width);
+        else if (!SmoothTwoPasses<T, true>(cols, width))
             break;
     }
     for (size_t c = 0; c < rowBytes; c += L)

@@ -51,8 +51,7 @@ struct Ssse3 {
         else return _mm_unpackhi_epi64(a, b);
     }
 
-    // After the in-lane transpose register k is column k of the tile.
-    static void StoreColumns(uint8_t* tile, size_t k, V v) { Store(tile + k * Lanes, v); }
+    static V LoadRowPieces(uint8_t* const* rows, size_t i, size_t at) { return Load(rows[i] + at); }
     static V LoadColumns(const uint8_t* tile, size_t k) { return Load(tile + k * Lanes); }
 };
 
