@@ -14,7 +14,11 @@ TKernelIsa DetectIsa()
 {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+    const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    if (avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+        __builtin_cpu_supports("avx512bw"))
+        return TKernelIsa::Avx512Vl;
+    if (avx2)
         return TKernelIsa::Avx2;
     if (__builtin_cpu_supports("ssse3"))
         return TKernelIsa::Ssse3;
@@ -23,7 +27,7 @@ TKernelIsa DetectIsa()
 }
 
 // What tests and benchmarks asked for; the best supported set by default.
-std::atomic<TKernelIsa> requestedIsa{TKernelIsa::Avx2};
+std::atomic<TKernelIsa> requestedIsa{TKernelIsa::Avx512Vl};
 
 // Longer rows than this are smoothed one at a time rather than through a
 // block scratch of 33 rows.
@@ -66,9 +70,11 @@ void SmoothHorizontally(uint8_t* data, int32_t width, int32_t height, int32_t st
     using namespace FrameKernelsIsa;
 #if defined(__x86_64__) || defined(__i386__)
     if (isa != TKernelIsa::Portable && rowBytes <= MaxVectorRowBytes) {
-        const size_t lanes = isa == TKernelIsa::Avx2 ? Avx2Lanes : Ssse3Lanes;
+        const size_t lanes = isa == TKernelIsa::Ssse3 ? Ssse3Lanes : Avx2Lanes;
         uint8_t* columns = SmoothScratch(lanes, rowBytes);
         uint8_t* spareRow = columns + lanes * ColumnCount(rowBytes);
+        if (isa == TKernelIsa::Avx512Vl)
+            return SmoothRowsAvx512Vl(data, width, rows, stride, passes, columns, spareRow);
         if (isa == TKernelIsa::Avx2)
             return SmoothRowsAvx2(data, width, rows, stride, passes, columns, spareRow);
         return SmoothRowsSsse3(data, width, rows, stride, passes, columns, spareRow);
@@ -85,6 +91,8 @@ void Blend(uint8_t* newFrame, const uint8_t* oldFrame, size_t count, int32_t per
     using namespace FrameKernelsIsa;
 #if defined(__x86_64__) || defined(__i386__)
     const TKernelIsa isa = ActiveKernelIsa();
+    if (plan.Vectorised() && isa == TKernelIsa::Avx512Vl)
+        return BlendAvx512Vl(newFrame, oldFrame, count, plan, copy);
     if (plan.Vectorised() && isa == TKernelIsa::Avx2)
         return BlendAvx2(newFrame, oldFrame, count, plan, copy);
     if (plan.Vectorised() && isa == TKernelIsa::Ssse3)
@@ -116,7 +124,7 @@ void RowIntensity(const uint8_t* row, int32_t width, double* profile)
     if (row == nullptr || width <= 0)
         return;
 #if defined(__x86_64__) || defined(__i386__)
-    if (ActiveKernelIsa() == TKernelIsa::Avx2)
+    if (ActiveKernelIsa() >= TKernelIsa::Avx2)
         return FrameKernelsIsa::RowIntensityAvx2(row, width, profile);
 #endif
     FrameKernelsIsa::RowIntensityPortable(row, width, profile);
@@ -130,7 +138,7 @@ void MeanIntensity(const uint8_t* bits, int32_t width, int32_t height, int32_t s
     if (bits == nullptr || height <= 0)
         return;
 #if defined(__x86_64__) || defined(__i386__)
-    if (ActiveKernelIsa() == TKernelIsa::Avx2)
+    if (ActiveKernelIsa() >= TKernelIsa::Avx2)
         FrameKernelsIsa::AddRowIntensitiesAvx2(bits, width, height, stride, profile);
     else
 #endif

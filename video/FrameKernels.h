@@ -46,8 +46,9 @@ void RowIntensity(const uint8_t* row, int32_t width, double* profile);
 void MeanIntensity(const uint8_t* bits, int32_t width, int32_t height, int32_t stride, double* profile);
 
 // Which instruction set the kernels use. The best one the processor supports is
-// chosen at start; tests and benchmarks may step down to compare.
-enum class TKernelIsa { Portable, Ssse3, Avx2 };
+// chosen at start; tests and benchmarks may step down to compare. Avx512Vl runs
+// the AVX2 kernels in the AVX-512 encodings, with 32 registers.
+enum class TKernelIsa { Portable, Ssse3, Avx2, Avx512Vl };
 TKernelIsa SupportedKernelIsa();
 TKernelIsa ActiveKernelIsa();
 // Uses isa, or the best supported one below it.

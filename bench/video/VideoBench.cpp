@@ -63,6 +63,7 @@ const char* IsaName(TKernelIsa isa)
     case TKernelIsa::Portable: return "portable";
     case TKernelIsa::Ssse3: return "ssse3";
     case TKernelIsa::Avx2: return "avx2";
+    case TKernelIsa::Avx512Vl: return "avx512vl";
     }
     return "?";
 }
@@ -77,7 +78,7 @@ public:
         SetKernelIsa(isa);
         state.SetLabel(ActiveKernelIsa() == isa ? IsaName(isa) : "not supported");
     }
-    ~TIsa() { SetKernelIsa(TKernelIsa::Avx2); }
+    ~TIsa() { SetKernelIsa(SupportedKernelIsa()); }
     TIsa(const TIsa&) = delete;
     TIsa& operator=(const TIsa&) = delete;
 };
@@ -154,6 +155,7 @@ void BM_MeanProfile(benchmark::State& state)
 constexpr int64_t Portable = int64_t(TKernelIsa::Portable);
 constexpr int64_t Ssse3 = int64_t(TKernelIsa::Ssse3);
 constexpr int64_t Avx2 = int64_t(TKernelIsa::Avx2);
+constexpr int64_t Avx512Vl = int64_t(TKernelIsa::Avx512Vl);
 
 void Sizes(benchmark::internal::Benchmark* b)
 {
@@ -163,7 +165,7 @@ void Sizes(benchmark::internal::Benchmark* b)
 void SizesAndIsas(benchmark::internal::Benchmark* b)
 {
     b->ArgNames({"w", "h", "isa"})->UseManualTime()->Unit(benchmark::kMicrosecond);
-    for (int64_t isa : {Avx2, Ssse3, Portable})
+    for (int64_t isa : {Avx512Vl, Avx2, Ssse3, Portable})
         b->Args({640, 480, isa})->Args({1920, 1080, isa});
 }
 
@@ -171,8 +173,8 @@ void SizesPeriodsAndIsas(benchmark::internal::Benchmark* b)
 {
     b->ArgNames({"w", "h", "period", "isa"})->UseManualTime()->Unit(benchmark::kMicrosecond);
     for (int64_t period : {2, 5, 7})
-        b->Args({640, 480, period, Avx2})->Args({1920, 1080, period, Avx2});
-    for (int64_t isa : {Ssse3, Portable})
+        b->Args({640, 480, period, Avx512Vl})->Args({1920, 1080, period, Avx512Vl});
+    for (int64_t isa : {Avx2, Ssse3, Portable})
         b->Args({1920, 1080, 5, isa});
 }
 

@@ -23,6 +23,7 @@ std::string IsaName(const testing::TestParamInfo<TKernelIsa>& info)
     case TKernelIsa::Portable: return "Portable";
     case TKernelIsa::Ssse3: return "Ssse3";
     case TKernelIsa::Avx2: return "Avx2";
+    case TKernelIsa::Avx512Vl: return "Avx512Vl";
     }
     return "Unknown";
 }
@@ -36,7 +37,7 @@ protected:
             GTEST_SKIP() << "not supported by this processor";
         SetKernelIsa(GetParam());
     }
-    void TearDown() override { SetKernelIsa(TKernelIsa::Avx2); }
+    void TearDown() override { SetKernelIsa(SupportedKernelIsa()); }
 
     std::mt19937 random{20240611};
     int Uniform(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); }
@@ -50,7 +51,9 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(Isa, FrameKernels,
-                         testing::Values(TKernelIsa::Portable, TKernelIsa::Ssse3, TKernelIsa::Avx2), IsaName);
+                         testing::Values(TKernelIsa::Portable, TKernelIsa::Ssse3, TKernelIsa::Avx2,
+                                         TKernelIsa::Avx512Vl),
+                         IsaName);
 
 // ---- Horizontal smoothing -------------------------------------------------
 
