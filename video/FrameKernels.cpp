@@ -91,9 +91,7 @@ void Blend(uint8_t* newFrame, const uint8_t* oldFrame, size_t count, int32_t per
     using namespace FrameKernelsIsa;
 #if defined(__x86_64__) || defined(__i386__)
     const TKernelIsa isa = ActiveKernelIsa();
-    if (plan.Vectorised() && isa == TKernelIsa::Avx512Vl)
-        return BlendAvx512Vl(newFrame, oldFrame, count, plan, copy);
-    if (plan.Vectorised() && isa == TKernelIsa::Avx2)
+    if (plan.Vectorised() && isa >= TKernelIsa::Avx2)
         return BlendAvx2(newFrame, oldFrame, count, plan, copy);
     if (plan.Vectorised() && isa == TKernelIsa::Ssse3)
         return BlendSsse3(newFrame, oldFrame, count, plan, copy);

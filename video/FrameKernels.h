@@ -47,7 +47,7 @@ void MeanIntensity(const uint8_t* bits, int32_t width, int32_t height, int32_t s
 
 // Which instruction set the kernels use. The best one the processor supports is
 // chosen at start; tests and benchmarks may step down to compare. Avx512Vl runs
-// the AVX2 kernels in the AVX-512 encodings, with 32 registers.
+// the AVX2 smoothing in the AVX-512 encodings, with 32 registers.
 enum class TKernelIsa { Portable, Ssse3, Avx2, Avx512Vl };
 TKernelIsa SupportedKernelIsa();
 TKernelIsa ActiveKernelIsa();

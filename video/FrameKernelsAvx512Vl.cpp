@@ -1,7 +1,8 @@
-// The smoothing and the time average in 256-bit registers again, this file
-// compiled with the AVX-512 encodings (-mavx512vl -mavx512bw): the 32 registers
-// hold a whole 16 x 16 transpose where AVX2's 16 spill. It runs only after the
-// processor has been asked; the profile stays with the AVX2 functions.
+// The smoothing in 256-bit registers again, this file compiled with the
+// AVX-512 encodings (-mavx512vl -mavx512bw): the 32 registers hold a whole
+// 16 x 16 transpose where AVX2's 16 spill. It runs only after the processor
+// has been asked; the time average and the profile stay with the AVX2
+// functions, which gain nothing here.
 #include "video/Avx2Register.h"
 #include "video/FrameKernelsIsa.h"
 #include "video/FrameKernelsSimd.h"
@@ -12,12 +13,6 @@ void SmoothRowsAvx512Vl(uint8_t* data, int32_t width, size_t rows, int32_t strid
                         uint8_t* columns, uint8_t* spareRow)
 {
     SmoothRowsWith<Avx2>(data, width, rows, stride, passes, columns, spareRow);
-}
-
-void BlendAvx512Vl(uint8_t* newFrame, const uint8_t* oldFrame, size_t count, const TTimeAveragePlan& plan,
-                   uint8_t* copy)
-{
-    BlendWith<Avx2>(newFrame, oldFrame, count, plan, copy);
 }
 
 }  // namespace FrameKernelsIsa

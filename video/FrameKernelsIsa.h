@@ -46,12 +46,10 @@ void BlendAvx2(uint8_t* newFrame, const uint8_t* oldFrame, size_t count, const T
 void RowIntensityAvx2(const uint8_t* row, int32_t width, double* profile);
 void AddRowIntensitiesAvx2(const uint8_t* bits, int32_t width, int32_t rows, int32_t stride, double* profile);
 
-// The AVX2 smoothing and average in the AVX-512 encodings (VL, BW): same
-// registers, twice as many of them.
+// The AVX2 smoothing in the AVX-512 encodings (VL, BW): the same registers,
+// twice as many of them.
 void SmoothRowsAvx512Vl(uint8_t* data, int32_t width, size_t rows, int32_t stride, int32_t passes,
                         uint8_t* columns, uint8_t* spareRow);
-void BlendAvx512Vl(uint8_t* newFrame, const uint8_t* oldFrame, size_t count, const TTimeAveragePlan& plan,
-                   uint8_t* copy);
 #endif
 
 }  // namespace FrameKernelsIsa
