@@ -145,67 +145,115 @@ struct Pixel {
     }
 };
 
-// One pass over the pixels 1 .. width - 2 of a block, in place.
-template <class T>
-void SmoothPass(uint8_t* cols, int32_t width)
-{
-    constexpr size_t P = 3 * T::Lanes;
-    auto left = Pixel<T>::Load(cols);
-    for (int32_t x = 1; x + 1 < width; ++x) {
-        uint8_t* p = cols + size_t(x) * P;
-        left = Pixel<T>::Step(left, Pixel<T>::Load(p), Pixel<T>::Load(p + P));
-        left.Store(p);
+// A sweep of one pass along a block's columns or, with Two, of two passes at
+// once, that stops where the columns loaded so far end and goes on when more
+// are loaded. The step is a chain along the row whose latency, not the
+// processor's throughput, sets the pace of a pass: the second pass runs one
+// pixel behind the first as a chain of its own and takes the first pass's
+// values from registers, so only its results are stored; and a sweep that
+// follows the transpose tile by tile runs in the transposes' shadow, on
+// columns still in the first-level cache. Pixels 0 .. 2 must be loaded.
+template <class T, bool Two, bool Track = false>
+class TSweep {
+public:
+    TSweep(const uint8_t* cols, int32_t width) : width_(width), next_(Two ? 2 : 1)
+    {
+        second_ = Pixel<T>::Load(cols);
+        first_ = Two ? Pixel<T>::Step(second_, Pixel<T>::Load(cols + P), Pixel<T>::Load(cols + 2 * P)) : second_;
     }
+
+    // Goes as far as the pixels 0 .. loaded - 1 allow. Returns how many pixels
+    // from the left hold their final values.
+    int32_t Advance(uint8_t* cols, int32_t loaded)
+    {
+        // At pixel x: first = the first pass's value of pixel x - 1; with Two,
+        // second = the second pass's value of pixel x - 2.
+        auto first = first_, second = second_;
+        auto changed = changed_;
+        int32_t x = next_;
+        if (Two) {
+            for (const int32_t end = loaded >= width_ ? width_ : loaded - 1; x < end; ++x) {
+                uint8_t* p = cols + size_t(x) * P;
+                const auto raw = Pixel<T>::Load(p);
+                const auto next = x + 1 < width_ ? Pixel<T>::Step(first, raw, Pixel<T>::Load(p + P)) : raw;
+                const auto result = Pixel<T>::Step(second, first, next);
+                result.Store(p - P);
+                if (Track)
+                    changed = T::Or(changed, result.Difference(first));
+                second = result;
+                first = next;
+            }
+        } else {
+            for (const int32_t end = loaded < width_ ? loaded - 1 : width_ - 1; x < end; ++x) {
+                uint8_t* p = cols + size_t(x) * P;
+                first = Pixel<T>::Step(first, Pixel<T>::Load(p), Pixel<T>::Load(p + P));
+                first.Store(p);
+            }
+        }
+        first_ = first, second_ = second, changed_ = changed, next_ = x;
+        const int32_t last = Two ? width_ : width_ - 1;
+        return x == last ? width_ : (Two ? x - 1 : x);
+    }
+
+    // Whether the last pass changed any byte (always true untracked).
+    bool Changed() const { return !Track || !T::IsZero(changed_); }
+
+private:
+    static constexpr size_t P = 3 * T::Lanes;
+    int32_t width_, next_;
+    Pixel<T> first_, second_;
+    typename T::V changed_ = T::Zero();
+};
+
+// One or two passes follow the transpose in, and the transpose out follows
+// them, tile by tile.
+template <class T, bool Two>
+void SmoothBlockStreaming(uint8_t* const* rows, int32_t width, uint8_t* cols)
+{
+    constexpr size_t L = T::Lanes;
+    const size_t rowBytes = 3 * size_t(width);
+    TileIn<T>(rows, rowBytes, cols, 0);
+    TSweep<T, Two> sweep(cols, width);
+    size_t out = 0;
+    for (size_t c = 0; c < rowBytes; c += L) {
+        if (c > 0)
+            TileIn<T>(rows, rowBytes, cols, c);
+        const size_t loaded = c + L < rowBytes ? c + L : rowBytes;
+        const size_t done = 3 * size_t(sweep.Advance(cols, int32_t(loaded / 3)));
+        for (; out + L <= done; out += L)
+            TileOut<T>(rows, rowBytes, cols, out);
+    }
+    for (; out < rowBytes; out += L)
+        TileOut<T>(rows, rowBytes, cols, out);
 }
 
-// Two passes in one sweep, in place. The step is a chain along the row whose
-// latency, not the processor's throughput, sets the pace of a single pass; the
-// second pass runs one pixel behind the first as a chain of its own and takes
-// the first pass's values from registers, so only its results are stored.
-// Returns whether the second pass changed any byte (always true untracked).
-template <class T, bool Track>
-bool SmoothTwoPasses(uint8_t* cols, int32_t width)
-{
-    constexpr size_t P = 3 * T::Lanes;
-    // At pixel x: first = the first pass's value of pixel x - 1, second = the
-    // second pass's value of pixel x - 2.
-    const auto edge = Pixel<T>::Load(cols);
-    auto first = Pixel<T>::Step(edge, Pixel<T>::Load(cols + P), Pixel<T>::Load(cols + 2 * P));
-    auto second = edge;
-    auto changed = T::Zero();
-    for (int32_t x = 2; x < width; ++x) {
-        uint8_t* p = cols + size_t(x) * P;
-        const auto raw = Pixel<T>::Load(p);
-        const auto next = x + 1 < width ? Pixel<T>::Step(first, raw, Pixel<T>::Load(p + P)) : raw;
-        const auto result = Pixel<T>::Step(second, first, next);
-        result.Store(p - P);
-        if (Track)
-            changed = T::Or(changed, result.Difference(first));
-        second = result;
-        first = next;
-    }
-    return !Track || !T::IsZero(changed);
-}
-
-// The passes go in pairs. Every eighth pass looks for changes: when it finds
-// none the rows have settled and every later pass would change nothing either.
+// More passes go in pairs over the whole block. Every eighth pass looks for
+// changes: when it finds none the rows have settled and every later pass would
+// change nothing either.
 template <class T>
 void SmoothBlock(uint8_t* const* rows, int32_t width, int32_t passes, uint8_t* cols)
 {
+    if (passes <= 2)
+        return passes == 1 ? SmoothBlockStreaming<T, false>(rows, width, cols)
+                           : SmoothBlockStreaming<T, true>(rows, width, cols);
     constexpr size_t L = T::Lanes;
     const size_t rowBytes = 3 * size_t(width);
     for (size_t c = 0; c < rowBytes; c += L)
         TileIn<T>(rows, rowBytes, cols, c);
     for (int32_t done = 0; done < passes;) {
         if (passes - done == 1) {
-            SmoothPass<T>(cols, width);
+            TSweep<T, false>(cols, width).Advance(cols, width);
             break;
         }
         done += 2;
-        if (done % 8 != 0 || done == passes)
-            SmoothTwoPasses<T, false>(cols, width);
-        else if (!SmoothTwoPasses<T, true>(cols, width))
-            break;
+        if (done % 8 != 0 || done == passes) {
+            TSweep<T, true>(cols, width).Advance(cols, width);
+        } else {
+            TSweep<T, true, true> sweep(cols, width);
+            sweep.Advance(cols, width);
+            if (!sweep.Changed())
+                break;
+        }
     }
     for (size_t c = 0; c < rowBytes; c += L)
         TileOut<T>(rows, rowBytes, cols, c);
