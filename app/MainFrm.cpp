@@ -12,6 +12,7 @@
 #include <QToolButton>
 
 #include "platform/capture/VfwCapture.h"
+#include "modes/SearchPhaseUnit.h"
 #include "platform/controls/MessageBox.h"
 #include "settings/OptionsFrm.h"
 #include "video/VideoImageFrm.h"
@@ -179,7 +180,8 @@ void TMainForm::CreateWorkingModes()
 {
     workingModes_ = {
         {"View", MenuItem_View, false, nullptr},
-        {"SearchPhase", MenuItem_Phase, true, nullptr},
+        {"SearchPhase", MenuItem_Phase, true,
+         [](TVideoImageForm* form) { return std::make_unique<TSearchPhase>(form); }},
         {"SearchKlin", MenuItem_Klin, false, nullptr},
         {"SearchBrown", MenuItem_Brown, true, nullptr},
     };
@@ -320,11 +322,13 @@ void TMainForm::MenuItem_PhaseClick() { SelectMode("SearchPhase"); }
 void TMainForm::MenuItem_KlinClick() { SelectMode("SearchKlin"); }
 void TMainForm::MenuItem_BrownClick() { SelectMode("SearchBrown"); }
 
-// The options dialog opens here once it exists; the source is reconnected
-// whatever the user did in it.
+// The source is reconnected and the commands follow the stored flags whatever
+// the user did in the dialog. Each step runs on its own: a dialog that failed
+// or a test bitmap that cannot be read is reported, and the rest still runs.
 void TMainForm::MenuItem_OptionsClick()
 {
-    ReconnectVideo();
+    GuardEvent([] { ShowOptionsDialog(); });
+    GuardEvent([&] { ReconnectVideo(); });
     UpdateCommandStates();
 }
 

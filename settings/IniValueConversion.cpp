@@ -1,5 +1,8 @@
 #include "settings/IniValueConversion.h"
 #include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -110,4 +113,48 @@ std::optional<long double> IniTextToFloat(std::string_view text, char decimalSep
     if (error != std::errc() || end != plain.data() + plain.size())
         return std::nullopt;
     return value;
+}
+
+std::string FormatGeneralFloat(long double value, char decimalSeparator)
+{
+    constexpr int kDigits = 15;
+    constexpr int kLowestPlainExponent = -3;
+    if (std::isnan(value))
+        return "NAN";
+    if (std::isinf(value))
+        return value < 0 ? "-INF" : "INF";
+    if (value == 0)
+        return "0";
+
+    // d.dddddddddddddde±x: the value rounded to kDigits significant digits.
+    char scientific[64];
+    std::snprintf(scientific, sizeof scientific, "%.*Le", kDigits - 1, value);
+    const std::string_view text(scientific);
+    const bool negative = text.front() == '-';
+    const std::size_t mantissaStart = negative ? 1 : 0;
+    const std::size_t exponentAt = text.find('e');
+    std::string digits;
+    for (const char c : text.substr(mantissaStart, exponentAt - mantissaStart))
+        if (IsDigit(c))
+            digits += c;
+    while (digits.size() > 1 && digits.back() == '0')
+        digits.pop_back();
+    const int exponent = std::atoi(scientific + exponentAt + 1);  // value = d.ddd x 10^exponent
+    const int e = exponent + 1;                                     // value = 0.dddd x 10^e
+
+    std::string result = negative ? "-" : "";
+    const auto size = static_cast<int>(digits.size());
+    if (e > kDigits || e < kLowestPlainExponent) {
+        result += digits.front();
+        if (size > 1)
+            result.append(1, decimalSeparator).append(digits, 1);
+        result.append(exponent < 0 ? "E-" : "E+").append(std::to_string(std::abs(exponent)));
+    } else if (e <= 0) {
+        result.append("0").append(1, decimalSeparator).append(std::size_t(-e), '0').append(digits);
+    } else if (size <= e) {
+        result.append(digits).append(std::size_t(e - size), '0');
+    } else {
+        result.append(digits, 0, std::size_t(e)).append(1, decimalSeparator).append(digits, std::size_t(e));
+    }
+    return result;
 }

@@ -114,6 +114,11 @@ void WriteIniString(const std::string& Section, const std::string& Key, const st
     TSettingsStore::Instance().Write(Section, Key, Value);
 }
 
+char IniDecimalSeparator()
+{
+    return TSettingsStore::Instance().DecimalSeparator();
+}
+
 void SetIniDecimalSeparator(char separator)
 {
     TSettingsStore::Instance().SetDecimalSeparator(separator);

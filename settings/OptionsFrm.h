@@ -16,6 +16,17 @@ bool ReadIniBool(const std::string& Section, const std::string& Key, bool Defaul
 long double ReadIniFloat(const std::string& Section, const std::string& Key, long double Default);
 void WriteIniString(const std::string& Section, const std::string& Key, const std::string& Value);
 
-// The decimal separator that ReadIniFloat accepts; the user's locale's by
-// default. Tests set it to check both conventions.
+// The decimal separator that ReadIniFloat accepts and the options dialog
+// shows floats with; the user's locale's by default. Tests set it to check
+// both conventions.
+char IniDecimalSeparator();
 void SetIniDecimalSeparator(char separator);
+
+class TOptionsForm;
+
+// The options dialog while ShowOptionsDialog runs; null otherwise.
+extern TOptionsForm* OptionsForm;
+
+// Shows the options dialog modally, filled from the settings file, and stores
+// every setting it edits when the user confirms with OK.
+void ShowOptionsDialog();

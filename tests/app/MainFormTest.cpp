@@ -1,3 +1,4 @@
+#include <functional>
 #include <memory>
 
 #include <QAction>
@@ -5,14 +6,20 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScrollArea>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
 #include "app/MainFrm.h"
+#include "graph3d/Graph3D.h"
 #include "platform/capture/fake/TFakeCapture.h"
 #include "platform/controls/MessageBox.h"
 #include "settings/OptionsFrm.h"
+#include "settings/TOptionsForm.h"
 #include "video/VideoImageFrm.h"
 
 namespace {
@@ -73,6 +80,29 @@ protected:
             if (item->isChecked())
                 return item;
         return nullptr;
+    }
+
+    // Opens the options dialog from the File menu; `actions` run on the open
+    // dialog, which is cancelled if they leave it open.
+    void RunOptions(const std::function<void(TOptionsForm&)>& actions)
+    {
+        bool ran = false;
+        QTimer::singleShot(0, [&] {
+            ran = true;
+            ASSERT_NE(OptionsForm, nullptr);
+            actions(*OptionsForm);
+            if (OptionsForm != nullptr && OptionsForm->isVisible())
+                OptionsForm->reject();
+        });
+        form->MenuItem_Options->trigger();
+        EXPECT_TRUE(ran);
+    }
+
+    // The text of the last driver item of the Video menu.
+    QString DriverItemText() const
+    {
+        const QList<QAction*> items = form->MenuItem_Video->actions();
+        return items.isEmpty() ? QString() : items.back()->text();
     }
 
     QTemporaryDir dir;
@@ -261,6 +291,111 @@ TEST_F(MainForm, EscapeInTheMainWindowCancelsASelectionDrag)
     QCoreApplication::sendEvent(form.get(), &escape);
     EXPECT_FALSE(VideoImageForm->Dragging);
     EXPECT_TRUE(VideoImageForm->SelectionRect.IsEmpty());
+}
+
+TEST_F(MainForm, AfterTheOptionsDialogTheSourceIsReconnectedAlsoOnCancel)
+{
+    TFakeCaptureDriver& camera = AddCamera();
+    Start();
+    EXPECT_EQ(DriverItemText(), "Fake camera, 1.0");
+    RunOptions([&](TOptionsForm& dialog) {
+        camera.Setup.Name = "Renamed camera";     // seen only by a new connection
+        WriteIniString("Phase", "Phase", "1");  // seen only by refreshed command states
+        dialog.CheckBoxTestMode->setChecked(true);
+        dialog.ButtonCancel->click();
+    });
+    EXPECT_EQ(DriverItemText(), "Renamed camera, 1.0");
+    EXPECT_TRUE(form->ToolButtonPhase->isChecked());
+    EXPECT_EQ(ReadIniString("General", "TestMode", kMissing), kMissing) << "Cancel stores nothing";
+    EXPECT_EQ(ReadIniString("General", "FramesPerSec", kMissing), kMissing);
+    EXPECT_TRUE(form->MenuItem_Video->menuAction()->isEnabled());
+    EXPECT_TRUE(messages.empty());
+
+    // The toolbar button opens the same dialog.
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        opened = OptionsForm != nullptr;
+        if (opened)
+            OptionsForm->reject();
+    });
+    form->ToolButtonOptions->click();
+    EXPECT_TRUE(opened);
+}
+
+TEST_F(MainForm, ATestFileThatCannotBeReadIsReportedAndTheCommandsStillFollowTheSettings)
+{
+    AddCamera();
+    Start();
+    RunOptions([&](TOptionsForm& dialog) {
+        dialog.CheckBoxTestMode->setChecked(true);
+        dialog.EditTestFile->setText(dir.path() + "/missing.bmp");
+        dialog.CheckBoxPhase->setChecked(true);
+        dialog.ButtonOk->click();
+    });
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("missing.bmp"), std::string::npos);
+    EXPECT_FALSE(form->MenuItem_Video->menuAction()->isEnabled());
+    EXPECT_FALSE(form->ToolButtonPreview->isEnabled());
+    EXPECT_TRUE(form->ToolButtonPhase->isChecked());
+    EXPECT_TRUE(form->ToolButtonFixScale->isEnabled());
+}
+
+TEST_F(MainForm, FramesArriveWhileTheDialogIsOpenAndTheNextOneAfterOkIsSmoothed)
+{
+    TFakeCaptureDriver& camera = AddCamera();
+    camera.Setup.Width = 9;
+    camera.Setup.Height = 2;
+    Start();
+    form->MenuItem_VideoPreview->trigger();
+    int peakBrightness = 100;  // a bright column 4 on black
+    const auto deliver = [&] {
+        capture.AdvanceClock(1000);
+        return camera.DeliverFrame([&](int32_t x, int32_t) {
+            const auto v = uint8_t(x == 4 ? peakBrightness : 0);
+            return TFakePixel{v, v, v};
+        });
+    };
+    const auto blue = [](int x) { return int(VideoImageForm->FrameBitmap().Canvas().Pixel(x, 0).Blue()); };
+
+    RunOptions([&](TOptionsForm& dialog) {
+        for (const int peak : {100, 200}) {
+            peakBrightness = peak;
+            EXPECT_TRUE(deliver());
+            EXPECT_EQ(blue(4), peak) << "unsmoothed while the dialog is open";
+            EXPECT_EQ(blue(3), 0);
+        }
+        dialog.CheckBoxHorzMA->setChecked(true);
+        dialog.EditHorzMAPeriod->setText("0");
+        EXPECT_TRUE(deliver());
+        EXPECT_EQ(blue(3), 0) << "nothing changes before OK";
+        dialog.ButtonOk->click();
+    });
+    peakBrightness = 100;
+    EXPECT_TRUE(deliver());
+    EXPECT_LT(blue(4), 100);
+    EXPECT_GT(blue(3), 0);
+    EXPECT_GT(blue(5), 0);
+}
+
+TEST_F(MainForm, ThePhaseModeShowsItsGraphUntilTheModeIsLeft)
+{
+    AddCamera();
+    Start();
+    form->MenuItem_Phase->trigger();
+    ASSERT_EQ(VideoImageForm->PanelRight->findChildren<TGraph3D*>().size(), 1);
+    TGraph3D* graph = VideoImageForm->PanelRight->findChildren<TGraph3D*>().front();
+    EXPECT_TRUE(graph->isVisible());
+    EXPECT_EQ(graph->geometry(), VideoImageForm->PanelRight->rect());
+    EXPECT_TRUE(VideoImageForm->OnFrame);
+    graph->SetTheta(10);
+
+    form->MenuItem_Phase->trigger();  // chosen again: a fresh graph
+    ASSERT_EQ(VideoImageForm->PanelRight->findChildren<TGraph3D*>().size(), 1);
+    EXPECT_EQ(VideoImageForm->PanelRight->findChildren<TGraph3D*>().front()->Theta(), 60);
+
+    form->MenuItem_View->trigger();
+    EXPECT_TRUE(VideoImageForm->PanelRight->findChildren<TGraph3D*>().isEmpty());
+    EXPECT_FALSE(VideoImageForm->OnFrame);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "settings/IniValueConversion.h"
 #include <gtest/gtest.h>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -56,6 +57,39 @@ TEST(IniTextToFloat, ReadsLongDigitRunsExactlyEnough)
     const std::optional<long double> value = IniTextToFloat(digits, ',');
     ASSERT_TRUE(value);
     EXPECT_NEAR(static_cast<double>(*value), 1.0 / 3.0, 1e-15);
+}
+
+TEST(FormatGeneralFloat, FifteenDigitsPlainWithinTheExponentLimitsElseScientific)
+{
+    struct TCase {
+        long double Value;
+        char Separator;
+        const char* Expected;
+    };
+    const TCase cases[] = {
+        {0.5L, ',', "0,5"}, {0.5L, '.', "0.5"}, {1.0L, ',', "1"}, {0.0L, ',', "0"}, {-0.0L, ',', "0"},
+        {0.25L, ',', "0,25"}, {-2.5L, ',', "-2,5"}, {100.0L, ',', "100"}, {0.1L, ',', "0,1"},
+        {1.0L / 3.0L, ',', "0,333333333333333"}, {2.0L / 3.0L, ',', "0,666666666666667"},
+        {123456789012345.0L, ',', "123456789012345"},  // 0.1... x 10^15: still plain
+        {999999999999999.4L, ',', "999999999999999"},
+        {999999999999999.6L, ',', "1E+15"},  // rounds up to 16 digits before the point
+        {1e15L, ',', "1E+15"}, {1234567890123456.0L, ',', "1,23456789012346E+15"}, {1e20L, ',', "1E+20"},
+        {-1.5e300L, ',', "-1,5E+300"}, {1e4000L, ',', "1E+4000"},
+        {0.0001L, ',', "0,0001"}, {0.00012345L, ',', "0,00012345"},  // 0.1 x 10^-3: still plain
+        {0.00001L, ',', "1E-5"}, {-2.5e-7L, ',', "-2,5E-7"}, {1e-4000L, ',', "1E-4000"},
+        {12.5L, ',', "12,5"},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(FormatGeneralFloat(c.Value, c.Separator), c.Expected) << static_cast<double>(c.Value);
+}
+
+TEST(FormatGeneralFloat, ReadsBackAsTheValueToFifteenDigits)
+{
+    for (const long double value : {0.5L, 1e20L, -2.5e-7L, 1.0L / 3.0L, 123456.789L, 1e-4000L}) {
+        const std::optional<long double> back = IniTextToFloat(FormatGeneralFloat(value, ','), ',');
+        ASSERT_TRUE(back) << static_cast<double>(value);
+        EXPECT_LE(std::fabs(*back - value), std::fabs(value) * 1e-14L) << static_cast<double>(value);
+    }
 }
 
 } // namespace

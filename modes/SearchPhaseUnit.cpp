@@ -1,0 +1,30 @@
+#include "modes/SearchPhaseUnit.h"
+
+#include "graph3d/Graph3D.h"
+#include "video/VideoImageFrm.h"
+
+TSearchPhase::TSearchPhase(TVideoImageForm* Form) : form_(Form)
+{
+    graph_ = new TGraph3D(Form->PanelRight);
+    graph_->SetAlign(alClient);
+    graph_->SetLabelZ("Phase");
+    graph_->SetMouseControl(mcRotate);
+    graph_->show();
+    Form->OnFrame = [this](QObject* sender, TVideoImageForm* form) { ProcessFrame(sender, form); };
+    ProcessFrame(nullptr, Form);
+}
+
+// The hook goes first, so no frame reaches a half-destroyed mode.
+TSearchPhase::~TSearchPhase()
+{
+    if (form_)
+        form_->OnFrame = nullptr;
+    delete graph_.data();
+}
+
+TGraph3D* TSearchPhase::Graph() const
+{
+    return graph_.data();
+}
+
+void TSearchPhase::ProcessFrame(QObject* /*Sender*/, TVideoImageForm* /*Form*/) {}
