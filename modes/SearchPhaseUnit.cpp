@@ -11,6 +11,8 @@ TSearchPhase::TSearchPhase(TVideoImageForm* Form) : form_(Form)
     graph_->SetMouseControl(mcRotate);
     graph_->show();
     Form->OnFrame = [this](QObject* sender, TVideoImageForm* form) { ProcessFrame(sender, form); };
+    // One step on the frame already shown, as every mode runs at its start;
+    // the mode is no QObject, so the step has no sender.
     ProcessFrame(nullptr, Form);
 }
 
