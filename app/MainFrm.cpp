@@ -11,6 +11,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "modes/SearchKlinUnit.h"
 #include "platform/capture/VfwCapture.h"
 #include "platform/controls/MessageBox.h"
 #include "settings/OptionsFrm.h"
@@ -180,7 +181,8 @@ void TMainForm::CreateWorkingModes()
     workingModes_ = {
         {"View", MenuItem_View, false, nullptr},
         {"SearchPhase", MenuItem_Phase, true, nullptr},
-        {"SearchKlin", MenuItem_Klin, false, nullptr},
+        {"SearchKlin", MenuItem_Klin, false,
+         [](TVideoImageForm* form) { return std::make_unique<TSearchKlin>(form); }},
         {"SearchBrown", MenuItem_Brown, true, nullptr},
     };
 }
