@@ -118,15 +118,17 @@ private:
         if (ColumnInside(x_)) {
             const int64_t from = std::max<int64_t>(first, 0);
             const int64_t to = std::min<int64_t>(last, frame_.Height() - 1);
-            // Image row y lies (height - 1 - y) strides from the start of the block.
-            const uint8_t* bits = frame_.Bits();
-            const int64_t stride = frame_.Stride();
-            int64_t offset = (frame_.Height() - 1 - from) * stride + 3 * x_;
-            for (int64_t y = from; y <= to; ++y, offset -= stride) {
-                const uint8_t* pixel = bits + offset;
-                const int32_t s = int32_t(pixel[0]) + pixel[1] + pixel[2];
-                if (s < inside.Brightness)
-                    inside = TDarkest{s, y};
+            if (from <= to) {
+                // Image row y lies (height - 1 - y) strides from the start of the block.
+                const uint8_t* bits = frame_.Bits();
+                const int64_t stride = frame_.Stride();
+                int64_t offset = (frame_.Height() - 1 - from) * stride + 3 * x_;
+                uint32_t darkest = std::numeric_limits<uint32_t>::max();
+                for (int64_t y = from; y <= to; ++y, offset -= stride) {
+                    const uint8_t* pixel = bits + offset;
+                    darkest = std::min(darkest, DarkKey(uint32_t(pixel[0]) + pixel[1] + pixel[2], uint32_t(y - from)));
+                }
+                inside = TDarkest{int32_t(DarkKeyBrightness(darkest)), from + DarkKeyRow(darkest)};
             }
         }
         return TakenRow(first, inside);

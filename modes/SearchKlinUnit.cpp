@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "modes/DrawingBatch.h"
 #include "modes/FringeSearch.h"
 #include "modes/Tools.h"
 #include "platform/raster/RoundHalfEven.h"
@@ -49,6 +50,7 @@ void TSearchKlin::ProcessFrame(QObject* /*Sender*/, TVideoImageForm* Form)
     Form->GetWorkRect(work);
     FindFringePoints(Form->FrameBitmap(), work, points_);
 
+    const TDrawingBatch batch(Form->ImageControl->Picture());
     TCanvas& canvas = Form->ImageControl->Canvas();
     canvas.Pen = TPen{clRed, 1, psSolid};
     for (const TPoint p : points_)

@@ -6,9 +6,9 @@
 //   worst   the darkest pixel of every column in row 0, so no column yields a
 //           point and every column is searched over its whole height.
 // Counters: x_memcpy, the step against a memcpy of the frame in the same run;
-// wipe_x_memcpy and wipe_us, the overlay wipe (ClearOverlay) on its own;
-// no_wipe_us, the step less the wipe (search, fit and drawing); search_us, the
-// search alone.
+// wipe_x_memcpy and wipe_us, the overlay wipe (ClearOverlay) the step begins
+// with; no_wipe_x_memcpy and no_wipe_us, the step less that wipe (search, fit
+// and drawing); search_us, the search alone on a frame in cache.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -110,26 +110,32 @@ void BM_HyperbolaStep(benchmark::State& state, bool fringe)
 
     std::vector<uint8_t> from(frame.Bits(), frame.Bits() + frame.ByteCount()), to(from.size());
     const double memcpySeconds = MemcpySeconds(to.data(), from.data(), from.size());
-    const double wipeSeconds = SecondsPerRun([&] { form.ClearOverlay(); });
     std::vector<TPoint> points;
     TRect work;
     form.GetWorkRect(work);
     const double searchSeconds = SecondsPerRun([&] { FindFringePoints(frame, work, points); });
 
+    // Each step is preceded by a wipe of its own, timed apart: the step's wipe
+    // does the same work in the same state of the caches.
     TSearchKlin mode(&form);
-    double total = 0;
+    double total = 0, wipes = 0;
     for (auto _ : state) {
         const double start = ThreadSeconds();
+        form.ClearOverlay();
+        const double wiped = ThreadSeconds();
         form.OnFrame(&form, &form);
-        const double seconds = ThreadSeconds() - start;
+        const double seconds = ThreadSeconds() - wiped;
         state.SetIterationTime(seconds);
         total += seconds;
+        wipes += wiped - start;
     }
     const double mean = total / double(state.iterations());
+    const double wipe = wipes / double(state.iterations());
     state.counters["x_memcpy"] = mean / memcpySeconds;
-    state.counters["wipe_x_memcpy"] = wipeSeconds / memcpySeconds;
-    state.counters["wipe_us"] = 1e6 * wipeSeconds;
-    state.counters["no_wipe_us"] = 1e6 * (mean - wipeSeconds);
+    state.counters["wipe_x_memcpy"] = wipe / memcpySeconds;
+    state.counters["no_wipe_x_memcpy"] = (mean - wipe) / memcpySeconds;
+    state.counters["wipe_us"] = 1e6 * wipe;
+    state.counters["no_wipe_us"] = 1e6 * (mean - wipe);
     state.counters["search_us"] = 1e6 * searchSeconds;
     state.counters["memcpy_us"] = 1e6 * memcpySeconds;
     state.counters["points"] = double(points.size());
