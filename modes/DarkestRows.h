@@ -9,7 +9,7 @@
 // A key packs a pixel's brightness (0..765) above its row within the sweep, so
 // the smaller of two keys is the darker pixel and, of equally dark ones, the
 // upper: the minimum key of a column is its first darkest pixel.
-constexpr int kDarkKeyRowBits = 22;
+constexpr int kDarkKeyRowBits = 14;
 constexpr int64_t kDarkSweepMaxRows = int64_t(1) << kDarkKeyRowBits;
 constexpr uint32_t DarkKey(uint32_t brightness, uint32_t row) { return brightness << kDarkKeyRowBits | row; }
 constexpr uint32_t DarkKeyBrightness(uint32_t key) { return key >> kDarkKeyRowBits; }
