@@ -29,12 +29,11 @@ struct TDarkest {
 
 // The row a column takes when it may take the rows first .. (some last row),
 // and `inside` is the darkest of those rows that lie inside the frame. The
-// others count 765; those above row 0 come before every inside row.
+// others count 765, so unless a darker pixel lies inside, the first row is
+// taken: it is outside the frame or the first of equally white rows.
 int64_t TakenRow(int64_t first, TDarkest inside)
 {
-    if (inside.Row >= 0 && (inside.Brightness < kOutsideBrightness || first >= 0))
-        return inside.Row;
-    return first;
+    return inside.Brightness < kOutsideBrightness ? inside.Row : first;
 }
 
 class TFringeSearch {
