@@ -76,6 +76,8 @@ private:
                 Take(top_);
                 ++x_;
             } else {
+                // Such columns yield nothing: go on at the frame's first
+                // column, or past the last one when no pixel can be read.
                 x_ = x_ < 0 && insideTop_ < insideBottom_ ? std::min<int64_t>(0, last_ + 1) : last_ + 1;
             }
             return;
