@@ -11,8 +11,9 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include "platform/capture/VfwCapture.h"
+#include "modes/SearchKlinUnit.h"
 #include "modes/SearchPhaseUnit.h"
+#include "platform/capture/VfwCapture.h"
 #include "platform/controls/MessageBox.h"
 #include "settings/OptionsFrm.h"
 #include "video/VideoImageFrm.h"
@@ -182,7 +183,8 @@ void TMainForm::CreateWorkingModes()
         {"View", MenuItem_View, false, nullptr},
         {"SearchPhase", MenuItem_Phase, true,
          [](TVideoImageForm* form) { return std::make_unique<TSearchPhase>(form); }},
-        {"SearchKlin", MenuItem_Klin, false, nullptr},
+        {"SearchKlin", MenuItem_Klin, false,
+         [](TVideoImageForm* form) { return std::make_unique<TSearchKlin>(form); }},
         {"SearchBrown", MenuItem_Brown, true, nullptr},
     };
 }

@@ -16,6 +16,7 @@
 
 #include "app/MainFrm.h"
 #include "graph3d/Graph3D.h"
+#include "modes/SearchKlinUnit.h"
 #include "platform/capture/fake/TFakeCapture.h"
 #include "platform/controls/MessageBox.h"
 #include "settings/OptionsFrm.h"
@@ -200,6 +201,23 @@ TEST_F(MainForm, AnUnknownModeActsAsObservationAndStaysInTheFile)
     EXPECT_EQ(ReadIniString("General", "Mode", kMissing), "searchbrown");
     EXPECT_EQ(ReadIniString("General", "ShowRight", kMissing), "0");
     form->ToolButton3Click();  // outside the tracking mode: nothing happens
+}
+
+TEST_F(MainForm, TheHyperbolaModeTakesTheFrameHookButNotToolButton3)
+{
+    UseTestBitmap();
+    Start();
+    form->MenuItem_KlinClick();
+    EXPECT_NE(dynamic_cast<TSearchKlin*>(form->ModeObject()), nullptr);
+    EXPECT_TRUE(VideoImageForm->OnFrame);
+    // A step would wipe this pixel.
+    VideoImageForm->ImageControl->Canvas().SetPixel(2, 2, clBlue);
+    form->ToolButton3->click();
+    EXPECT_EQ(VideoImageForm->ImageControl->Canvas().Pixel(2, 2), clBlue);
+
+    form->MenuItem_ViewClick();
+    EXPECT_FALSE(VideoImageForm->OnFrame);
+    EXPECT_EQ(form->ModeObject(), nullptr);
 }
 
 TEST_F(MainForm, PreviewAndOverlayAreThreeStates)

@@ -1,0 +1,41 @@
+#include "modes/DarkestRows.h"
+
+#include <algorithm>
+
+namespace DarkestRowsIsa {
+
+void SweepPortable(const uint8_t* first, ptrdiff_t step, int32_t rows, int32_t columns, uint32_t* keys)
+{
+    for (int32_t r = 0; r < rows; ++r) {
+        const uint8_t* pixel = first + r * step;
+        for (int32_t i = 0; i < columns; ++i, pixel += 3)
+            keys[i] = std::min(keys[i], DarkKey(uint32_t(pixel[0]) + pixel[1] + pixel[2], uint32_t(r)));
+    }
+}
+
+}  // namespace DarkestRowsIsa
+
+namespace {
+
+bool HasAvx2()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+#else
+    return false;
+#endif
+}
+
+}  // namespace
+
+void SweepDarkestRows(const uint8_t* first, ptrdiff_t step, int32_t rows, int32_t columns, ptrdiff_t readable,
+                      uint32_t* keys)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (HasAvx2())
+        return DarkestRowsIsa::SweepAvx2(first, step, rows, columns, readable, keys);
+#endif
+    (void)readable;
+    DarkestRowsIsa::SweepPortable(first, step, rows, columns, keys);
+}

@@ -1,0 +1,33 @@
+#pragma once
+#include <vector>
+
+#include "modes/SearchMode.h"
+#include "platform/raster/TCanvas.h"
+
+class TVideoImageForm;
+
+// The hyperbola reconstruction mode. On every frame it follows one dark fringe
+// across the work rectangle, column by column, marks each point found with a
+// red cross on the overlay and fits the points with the hyperbola
+// y = a / (x - R) + b, whose vertical asymptote is the rectangle's right edge
+// R, drawn as a thick green curve. Nothing is kept from one frame to the next.
+class TSearchKlin : public TSearchMode {
+public:
+    // Hooks Form's OnFrame; the first step runs on the next frame.
+    explicit TSearchKlin(TVideoImageForm* Form);
+    // Unhooks OnFrame; the marks drawn stay on the overlay.
+    ~TSearchKlin() override;
+    TSearchKlin(const TSearchKlin&) = delete;
+    TSearchKlin& operator=(const TSearchKlin&) = delete;
+
+    void ProcessFrame(QObject* Sender, TVideoImageForm* Form) override;
+
+    TVideoImageForm* const ImageForm;
+
+private:
+    void DrawCurve(TCanvas& canvas, int32_t right);
+
+    // Lists of one step, kept only so that a step does not allocate.
+    std::vector<TPoint> points_;
+    std::vector<double> u_, y_;
+};
