@@ -159,8 +159,7 @@ std::string TV4l2Device::FormatRefusal() const
     const uint32_t pixelFormat = format_.fmt.pix.pixelformat;
     if (TV4l2Converter::Converts(pixelFormat))
         return {};
-    return "The capture device " + Quoted(card_) + " delivers " + FourCc(pixelFormat) +
-           " frames, which cannot be converted for display. Choose another capture device.";
+    return CaptureFormatRefused(card_, FourCc(pixelFormat));
 }
 
 TFrameSize TV4l2Device::FrameSize() const
@@ -384,9 +383,7 @@ void TV4l2Device::Deliver(const v4l2_buffer& buffer)
                 error = std::current_exception();
             }
         } else if (++failedConversions_ >= options_.FailedConversionsToStop) {
-            return Fail("The capture device " + Quoted(card_) + " delivers " +
-                        FourCc(format_.fmt.pix.pixelformat) +
-                        " frames that cannot be converted. Capture has stopped.");
+            return Fail(CaptureFramesUnconvertible(card_, FourCc(format_.fmt.pix.pixelformat)));
         }
     }
     // The sink may have stopped, restarted or destroyed this device meanwhile.
