@@ -1,5 +1,6 @@
 #include "platform/capture/v4l2/FrameInterval.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -20,7 +21,7 @@ bool KeepsUp(v4l2_fract a, uint32_t wantedMs)
     return uint64_t(a.numerator) * 1000 <= (uint64_t(wantedMs) + 1) * a.denominator;
 }
 
-// The interval of a range nearest below `wantedMs` + 1 on its steps, in microseconds.
+// The longest interval of a range that keeps up with `wantedMs`, in microseconds.
 std::optional<v4l2_fract> RangeInterval(const v4l2_frmival_stepwise& range, uint32_t wantedMs)
 {
     if (!Valid(range.min) || !Valid(range.max))
@@ -28,11 +29,15 @@ std::optional<v4l2_fract> RangeInterval(const v4l2_frmival_stepwise& range, uint
     const double shortest = IntervalMs(range.min);
     const double longest = IntervalMs(range.max);
     const double step = Valid(range.step) ? IntervalMs(range.step) : 0;
-    double chosen = std::min(double(wantedMs), longest);
+    // On a coarse grid the cut-down milliseconds matter as they do for a list.
+    const double target = double(wantedMs) + (step >= 1 ? 1 : 0);
+    double chosen = std::min(target, longest);
     if (step > 0)
         chosen = shortest + std::floor((chosen - shortest) / step + 1e-9) * step;
     chosen = std::max(chosen, shortest);
-    return v4l2_fract{uint32_t(std::lround(chosen * 1000)), 1000000};
+    // In microseconds; an interval beyond an hour is asked for as an hour.
+    const double microseconds = std::min(chosen * 1000, 3.6e9);
+    return v4l2_fract{uint32_t(std::lround(microseconds)), 1000000};
 }
 }  // namespace
 
