@@ -57,7 +57,7 @@ v4l2_queryctrl ExposureTime()
 
 class UsbCameraTest : public testing::Test {
 protected:
-    UsbCameraTest() { Install({.FrameTimeoutMs = kNeverTimesOut, .UnplugCheckMs = 300}); }
+    UsbCameraTest() { Install({.FrameTimeoutMs = kNeverTimesOut, .UnplugCheckMs = 1000}); }
 
     void Install(TV4l2Options options)
     {
