@@ -17,6 +17,7 @@ struct TCaptureWindowState {
     CAPVIDEOCALLBACK Callback = nullptr;
     QRect Geometry;
     bool Visible = false;  // shown itself (WS_VISIBLE), whatever its parent
+    uint64_t DamagedFrames = 0;  // of the connected device
 };
 
 std::optional<TCaptureWindowState> CaptureWindowState(HWND window);

@@ -31,6 +31,16 @@ struct TCaptureControl {
     int32_t Value = 0;
     std::vector<std::pair<int32_t, std::string>> MenuItems = {};  // value, label
     bool ReadOnly = false;
+    // Not to be changed now (a manual setting while its automatic one is on).
+    bool Inactive = false;
+};
+
+// What became of a control change: the device's refusal for the user (empty when
+// it took the value), and the controls as the device now reports them: the one
+// set, or all of them when setting it may have changed others.
+struct TControlResult {
+    std::string Refusal = {};
+    std::vector<TCaptureControl> Controls = {};
 };
 
 // Where a streaming device hands its frames; always called on the user-interface thread.
@@ -64,9 +74,15 @@ public:
     virtual void Stop() = 0;
     virtual std::vector<TCaptureControl> Controls() = 0;
     // A value the device refuses is left as it is.
-    virtual void SetControl(uint32_t id, int32_t value) = 0;
+    virtual TControlResult SetControl(uint32_t id, int32_t value) = 0;
     virtual std::vector<TFrameSize> FrameSizes() = 0;
     // A size the device refuses leaves the format as it was (and no message);
     // streaming goes on at the new size.
     virtual std::string SetFrameSize(TFrameSize size) = 0;
+    // The time between the frames the sink wants (0: as fast as they come). A device
+    // that can set its own frame rate picks the slowest it offers that still keeps up.
+    // May end in DeviceFailed, after which the device may be gone.
+    virtual void SetFrameInterval(uint32_t /*milliseconds*/) {}
+    // Frames received damaged (cut off, flagged bad) and dropped unseen.
+    virtual uint64_t DamagedFrames() const { return 0; }
 };

@@ -16,7 +16,8 @@ public:
     virtual ~TCaptureDriverList() = default;
     // Empty when no driver is present under `index`.
     virtual std::optional<TDriverDescription> Describe(int32_t index) = 0;
-    // nullptr when the driver cannot be connected.
+    // nullptr when the driver cannot be connected. Throws std::runtime_error with
+    // the reason, for the user, when the device is there but cannot be used.
     virtual std::unique_ptr<TCaptureDevice> Open(int32_t index) = 0;
 };
 

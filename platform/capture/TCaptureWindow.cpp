@@ -13,6 +13,8 @@
 #include <QPainter>
 #include <QPointer>
 
+#include <exception>
+
 namespace {
 constexpr uint32_t kHeaderDone = 0x1;
 constexpr uint32_t kHeaderKeyFrame = 0x8;
@@ -35,12 +37,20 @@ TCaptureWindow::~TCaptureWindow()
 bool TCaptureWindow::Connect(int32_t index)
 {
     DropDevice();
-    std::unique_ptr<TCaptureDevice> device = CaptureDriverList().Open(index);
+    std::unique_ptr<TCaptureDevice> device;
+    try {
+        device = CaptureDriverList().Open(index);
+    } catch (const std::exception& refusal) {
+        // Last step: the modal box runs the event loop, which may destroy this window.
+        ShowMessageBox(refusal.what(), TMessageIcon::Warning);
+        return false;
+    }
     if (!device)
         return false;
     device_ = std::move(device);
     deviceIndex_ = index;
     ++connection_;
+    device_->SetFrameInterval(previewRate_);
     return true;
 }
 
@@ -106,6 +116,9 @@ bool TCaptureWindow::SetPreview(bool on)
 void TCaptureWindow::SetPreviewRate(uint16_t milliseconds)
 {
     previewRate_ = milliseconds;
+    // Last step: a device that fails here ends the capture, and the window may go.
+    if (device_)
+        device_->SetFrameInterval(milliseconds);
 }
 
 bool TCaptureWindow::SetOverlay(bool on)
@@ -200,7 +213,8 @@ bool TCaptureWindow::ShowSourceDialog()
     const uint64_t connection = connection_;
     auto apply = [self, connection](uint32_t id, int32_t value) {
         if (self && self->device_ && self->connection_ == connection)
-            self->device_->SetControl(id, value);
+            return self->device_->SetControl(id, value);
+        return TControlResult{};
     };
     const QPointer<TSourceDialog> dialog = new TSourceDialog(device_->Controls(), apply, this);
     RunCaptureDialog(*dialog);
@@ -241,6 +255,7 @@ TCaptureWindowState TCaptureWindow::State() const
     state.Callback = callback_;
     state.Geometry = geometry();
     state.Visible = !isHidden();
+    state.DamagedFrames = device_ ? device_->DamagedFrames() : 0;
     return state;
 }
 

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -17,6 +18,7 @@ TSourceDialog::TSourceDialog(const std::vector<TCaptureControl>& controls, TAppl
                              QWidget* parent)
     : QDialog(parent)
     , apply_(std::move(apply))
+    , refusal_(new QLabel)
 {
     setWindowTitle("Video Source");
     auto* page = new QWidget;
@@ -26,7 +28,8 @@ TSourceDialog::TSourceDialog(const std::vector<TCaptureControl>& controls, TAppl
         current_[control.Id] = control.Value;
         QWidget* editor = CreateEditor(control);
         editor->setObjectName(QString("control%1").arg(control.Id));
-        editor->setEnabled(!control.ReadOnly);
+        editor->setEnabled(!control.ReadOnly && !control.Inactive);
+        editors_[control.Id] = editor;
         form->addRow(QString::fromStdString(control.Name), editor);
     }
     if (controls.empty())
@@ -35,11 +38,15 @@ TSourceDialog::TSourceDialog(const std::vector<TCaptureControl>& controls, TAppl
     auto* scroll = new QScrollArea;
     scroll->setWidget(page);
     scroll->setWidgetResizable(true);
+    refusal_->setObjectName("refusal");
+    refusal_->setWordWrap(true);
+    refusal_->hide();
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(scroll);
+    layout->addWidget(refusal_);
     layout->addWidget(buttons);
 }
 
@@ -88,15 +95,45 @@ QWidget* TSourceDialog::CreateEditor(const TCaptureControl& control)
 
 void TSourceDialog::Change(uint32_t id, int32_t value)
 {
-    if (current_[id] == value)
+    if (showing_ || current_[id] == value)
         return;
     current_[id] = value;
-    apply_(id, value);
+    std::erase(changed_, id);
+    changed_.push_back(id);
+    const TControlResult result = apply_(id, value);
+    refusal_->setText(QString::fromStdString(result.Refusal));
+    refusal_->setVisible(!result.Refusal.empty());
+    for (const TCaptureControl& control : result.Controls)
+        Show(control);
+}
+
+void TSourceDialog::Show(const TCaptureControl& control)
+{
+    const auto found = editors_.find(control.Id);
+    if (found == editors_.end())
+        return;
+    QWidget* editor = found->second;
+    current_[control.Id] = control.Value;
+    showing_ = true;
+    if (auto* box = qobject_cast<QCheckBox*>(editor)) {
+        box->setChecked(control.Value != 0);
+    } else if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+        combo->setCurrentIndex(combo->findData(control.Value));
+    } else {
+        // The slider follows the spin box.
+        if (auto* spin = editor->findChild<QSpinBox*>())
+            spin->setValue(control.Value);
+    }
+    showing_ = false;
+    editor->setEnabled(!control.ReadOnly && !control.Inactive);
 }
 
 void TSourceDialog::reject()
 {
-    for (const auto& [id, value] : initial_)
-        Change(id, value);
+    // Undone in the reverse order: a manual setting goes back before its automatic
+    // one is switched on again, which would lock it.
+    const std::vector<uint32_t> changed = changed_;
+    for (auto id = changed.rbegin(); id != changed.rend(); ++id)
+        Change(*id, initial_[*id]);
     QDialog::reject();
 }

@@ -58,16 +58,19 @@ public:
         return Setup().Controls;
     }
 
-    void SetControl(uint32_t id, int32_t value) override
+    TControlResult SetControl(uint32_t id, int32_t value) override
     {
         auto& controls = driver_->Setup.Controls;
         const auto control = std::find_if(controls.begin(), controls.end(),
                                           [id](const TCaptureControl& c) { return c.Id == id; });
-        if (control == controls.end() || control->ReadOnly || value < control->Minimum ||
+        if (control == controls.end())
+            return {"The device has no such setting.", {}};
+        if (control->ReadOnly || control->Inactive || value < control->Minimum ||
             value > control->Maximum)
-            return;
+            return {"\"" + control->Name + "\" was not changed.", {*control}};
         control->Value = value;
         driver_->log_.push_back("control " + std::to_string(id) + "=" + std::to_string(value));
+        return {{}, {*control}};
     }
 
     std::vector<TFrameSize> FrameSizes() override

@@ -22,8 +22,13 @@ public:
     // Empty when libv4lconvert cannot be set up for the node.
     static std::unique_ptr<TV4l2Converter> Create(const TV4l2Node& node);
 
+    // Whether libv4lconvert turns frames of this pixel format into BGR24. It offers
+    // no call that says so: asked for a device that has none of these, it still
+    // names a device format, and every frame of it then fails to convert.
+    static bool Converts(uint32_t pixelFormat);
+
     // The device format from which frames of about `size` convert best; empty when
-    // the device has no such format.
+    // the device has no such format. It may be one that does not convert.
     std::optional<v4l2_format> SourceFormatFor(TFrameSize size);
     // Converts one frame captured in `source` to BGR24, top row first, into
     // `bgr` (3 * width * height bytes). False for a frame that does not convert.

@@ -2,14 +2,21 @@
 
 #include "platform/capture/CaptureWarnings.h"
 #include "platform/capture/FrameLayout.h"
+#include "platform/capture/v4l2/CompressedFrame.h"
+#include "platform/capture/v4l2/FrameInterval.h"
 #include "platform/capture/v4l2/V4l2Query.h"
 #include "platform/controls/MessageBox.h"
 
 #include <QPointer>
 
+#include <fcntl.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <exception>
+#include <stdexcept>
 
 namespace {
 // Errors after which the device is simply not there any more.
@@ -28,14 +35,70 @@ const char* MessageFor(int error)
 {
     return MeansUnplugged(error) ? kCaptureDeviceLost : kCaptureDeviceError;
 }
+
+// A pixel format's four characters, as drivers and tools name it ("MJPG", "H264").
+std::string FourCc(uint32_t pixelFormat)
+{
+    std::string text;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const char letter = char((pixelFormat >> shift) & 0xFF);
+        text.push_back(letter >= ' ' && letter <= '~' ? letter : '?');
+    }
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return text;
+}
+
+std::string ControlName(const v4l2_queryctrl& query)
+{
+    const char* name = reinterpret_cast<const char*>(query.name);
+    return std::string(name, strnlen(name, sizeof query.name));
+}
+
+std::string Quoted(const std::string& text)
+{
+    std::string quoted;
+    quoted.reserve(text.size() + 2);
+    quoted.append(1, '"').append(text).append(1, '"');
+    return quoted;
+}
+
+std::string RefusalReason(int error)
+{
+    switch (error) {
+    case EACCES:
+        return "the device does not allow it now (an automatic setting may be on)";
+    case EBUSY:
+        return "the device is busy";
+    case EINVAL:
+    case ERANGE:
+        return "the device does not accept this value";
+    case EIO:
+        return "the device reported an error";
+    default:
+        return MeansUnplugged(error) ? "the device was disconnected"
+                                     : "the device refused it (error " + std::to_string(error) + ")";
+    }
+}
+
+bool SameInterval(v4l2_fract a, v4l2_fract b)
+{
+    return uint64_t(a.numerator) * b.denominator == uint64_t(b.numerator) * a.denominator;
+}
+
+// Units of the absolute exposure control: 100 microseconds.
+constexpr double kExposureUnitMs = 0.1;
 }  // namespace
 
 TV4l2Device::TV4l2Device(std::unique_ptr<TV4l2Node> node,
-                         std::unique_ptr<TV4l2Converter> converter, const TV4l2Options& options)
+                         std::unique_ptr<TV4l2Converter> converter, const TV4l2Options& options,
+                         std::string path, std::string card)
     : node_(std::move(node))
     , converter_(std::move(converter))
     , stream_(*node_)
     , options_(options)
+    , path_(std::move(path))
+    , card_(std::move(card))
     , notifier_(node_->Fd(), QSocketNotifier::Read)
 {
     notifier_.setEnabled(false);
@@ -45,6 +108,10 @@ TV4l2Device::TV4l2Device(std::unique_ptr<TV4l2Node> node,
     watchdog_.setInterval(options_.FrameTimeoutMs);
     connect(&watchdog_, &QTimer::timeout, this,
             [this] { GuardEvent([this] { Fail(kCaptureDeviceSilent); }); });
+    unplugCheck_.setSingleShot(true);
+    connect(&unplugCheck_, &QTimer::timeout, this, [this] {
+        GuardEvent([this] { Fail(NodeGone() ? kCaptureDeviceLost : kCaptureDeviceError); });
+    });
 }
 
 TV4l2Device::~TV4l2Device()
@@ -57,13 +124,16 @@ std::unique_ptr<TV4l2Device> TV4l2Device::Open(std::shared_ptr<TV4l2Io> io,
                                                const TV4l2Options& options)
 {
     std::unique_ptr<TV4l2Node> node = TV4l2Node::Open(std::move(io), path);
-    if (!node || !QueryCaptureNode(*node))
+    if (!node)
+        return nullptr;
+    const std::optional<v4l2_capability> capability = QueryCaptureNode(*node);
+    if (!capability)
         return nullptr;
     std::unique_ptr<TV4l2Converter> converter = TV4l2Converter::Create(*node);
     if (!converter)
         return nullptr;
-    std::unique_ptr<TV4l2Device> device(
-        new TV4l2Device(std::move(node), std::move(converter), options));
+    std::unique_ptr<TV4l2Device> device(new TV4l2Device(
+        std::move(node), std::move(converter), options, path, DescribeNode(*capability).Name));
     if (device->ReadFormat() != 0)
         return nullptr;
     // Keep the device's format when the converter takes it as it is.
@@ -77,9 +147,19 @@ std::unique_ptr<TV4l2Device> TV4l2Device::Open(std::shared_ptr<TV4l2Io> io,
         if (device->ApplyFormat(size) != 0)
             return nullptr;
     }
+    if (const std::string refusal = device->FormatRefusal(); !refusal.empty())
+        throw std::runtime_error(refusal);
     device->caps_.HasSourceDialog = !ReadControls(*device->node_).empty();
     device->caps_.HasFormatDialog = !ReadFrameSizes(*device->node_).empty();
     return device;
+}
+
+std::string TV4l2Device::FormatRefusal() const
+{
+    const uint32_t pixelFormat = format_.fmt.pix.pixelformat;
+    if (TV4l2Converter::Converts(pixelFormat))
+        return {};
+    return CaptureFormatRefused(card_, FourCc(pixelFormat));
 }
 
 TFrameSize TV4l2Device::FrameSize() const
@@ -109,6 +189,7 @@ int TV4l2Device::ReadFormat()
         return EINVAL;
     format_ = format;
     compressed_ = IsCompressedFormat(*node_, format.fmt.pix.pixelformat);
+    jpeg_ = IsJpegFormat(format.fmt.pix.pixelformat);
     bgr_.assign(size_t(width) * height * 3, 0);
     return 0;
 }
@@ -119,20 +200,81 @@ std::string TV4l2Device::Start(TFrameSink& sink)
     return stream_.Running() ? std::string() : StartStream();
 }
 
+std::optional<v4l2_fract> TV4l2Device::WantedInterval() const
+{
+    v4l2_streamparm parm{};
+    parm.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    if (node_->Ioctl(VIDIOC_G_PARM, &parm) != 0 ||
+        (parm.parm.capture.capability & V4L2_CAP_TIMEPERFRAME) == 0)
+        return std::nullopt;
+    return ChooseFrameInterval(ReadFrameIntervals(*node_, format_.fmt.pix), wantedMs_);
+}
+
+void TV4l2Device::ApplyFrameInterval()
+{
+    granted_.reset();
+    v4l2_streamparm parm{};
+    parm.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    if (node_->Ioctl(VIDIOC_G_PARM, &parm) != 0)
+        return;
+    if (parm.parm.capture.timeperframe.denominator != 0)
+        granted_ = parm.parm.capture.timeperframe;
+    const std::optional<v4l2_fract> wanted = WantedInterval();
+    if (!wanted)
+        return;
+    parm.parm.capture.timeperframe = *wanted;
+    // The driver answers with the interval it granted.
+    if (node_->Ioctl(VIDIOC_S_PARM, &parm) == 0 && parm.parm.capture.timeperframe.denominator != 0)
+        granted_ = parm.parm.capture.timeperframe;
+}
+
+void TV4l2Device::SetFrameInterval(uint32_t milliseconds)
+{
+    wantedMs_ = milliseconds;
+    if (!stream_.Running())
+        return;
+    // The interval can be set only while the stream is off.
+    const std::optional<v4l2_fract> wanted = WantedInterval();
+    if (!wanted || (granted_ && SameInterval(*wanted, *granted_)))
+        return;
+    Stop();
+    if (const std::string failure = StartStream(); !failure.empty())
+        Fail(failure);
+}
+
 std::string TV4l2Device::StartStream()
 {
+    ApplyFrameInterval();
     if (int error = stream_.Start(options_.BufferCount, format_.fmt.pix.sizeimage))
         return MessageFor(error);
     ++streamStarts_;
+    failedConversions_ = 0;
     notifier_.setEnabled(true);
+    ArmWatchdog();
     watchdog_.start();
     return {};
+}
+
+void TV4l2Device::ArmWatchdog()
+{
+    // A frame takes the longer of its interval and its exposure; a long exposure
+    // is no silence.
+    double frameMs = granted_ ? IntervalMs(*granted_) : 0;
+    v4l2_control exposure{};
+    exposure.id = V4L2_CID_EXPOSURE_ABSOLUTE;
+    if (node_->Ioctl(VIDIOC_G_CTRL, &exposure) == 0)
+        frameMs = std::max(frameMs, exposure.value * kExposureUnitMs);
+    const double limit = options_.FrameTimeoutMs + 2 * frameMs;
+    watchdog_.setInterval(int(std::min(limit, double(INT_MAX))));
+    if (watchdog_.isActive())
+        watchdog_.start();
 }
 
 void TV4l2Device::Stop()
 {
     notifier_.setEnabled(false);
     watchdog_.stop();
+    unplugCheck_.stop();
     stream_.Stop();
 }
 
@@ -141,14 +283,24 @@ std::vector<TCaptureControl> TV4l2Device::Controls()
     return ReadControls(*node_);
 }
 
-void TV4l2Device::SetControl(uint32_t id, int32_t value)
+TControlResult TV4l2Device::SetControl(uint32_t id, int32_t value)
 {
+    TControlResult result;
+    const std::optional<v4l2_queryctrl> query = QueryControl(*node_, id);
     v4l2_control control{};
     control.id = id;
     control.value = value;
-    // A value the driver turns down leaves the control as it was; a lost device
-    // shows itself in the stream.
-    node_->Ioctl(VIDIOC_S_CTRL, &control);
+    if (int error = node_->Ioctl(VIDIOC_S_CTRL, &control))
+        result.Refusal = Quoted(query ? ControlName(*query) : std::string("The setting")) +
+                         " was not changed: " + RefusalReason(error) + ".";
+    // What the device holds now: it may have rounded the value, and a change of a
+    // control flagged to update others (an automatic mode) moves them too.
+    if (query && (query->flags & V4L2_CTRL_FLAG_UPDATE) != 0)
+        result.Controls = ReadControls(*node_);
+    else if (std::optional<TCaptureControl> readBack = ReadControl(*node_, id))
+        result.Controls = {std::move(*readBack)};
+    ArmWatchdog();
+    return result;
 }
 
 std::vector<TFrameSize> TV4l2Device::FrameSizes()
@@ -163,6 +315,8 @@ std::string TV4l2Device::SetFrameSize(TFrameSize size)
     const int error = ApplyFormat(size);
     if (error != 0 && !MeansRefused(error))
         return MessageFor(error);
+    if (const std::string refusal = FormatRefusal(); !refusal.empty())
+        return refusal;
     return streaming ? StartStream() : std::string();
 }
 
@@ -177,8 +331,12 @@ bool TV4l2Device::Complete(const v4l2_buffer& buffer) const
     if ((buffer.flags & V4L2_BUF_FLAG_ERROR) != 0)
         return false;
     const uint32_t used = stream_.UsedBytes(buffer);
+    if (used == 0)
+        return false;
+    if (jpeg_)
+        return EndsWithJpegEnd(stream_.Data(buffer), used);
     // An uncompressed frame shorter than the format is cut off.
-    return used > 0 && (compressed_ || used >= format_.fmt.pix.sizeimage);
+    return compressed_ || used >= format_.fmt.pix.sizeimage;
 }
 
 void TV4l2Device::HandleReadable()
@@ -193,46 +351,72 @@ void TV4l2Device::HandleReadable()
         if (error == EAGAIN)
             break;
         if (error != 0)
-            return Fail(error);
+            return StreamFailed(error);
         if (!Complete(buffer)) {
+            ++damagedFrames_;
             if (int requeue = stream_.Queue(buffer.index))
-                return Fail(requeue);
+                return StreamFailed(requeue);
             continue;
         }
         if (newest)
             if (int requeue = stream_.Queue(newest->index))
-                return Fail(requeue);
+                return StreamFailed(requeue);
         newest = buffer;
     }
     if (!newest)
         return;
     watchdog_.start();
+    Deliver(*newest);
+}
 
+void TV4l2Device::Deliver(const v4l2_buffer& buffer)
+{
     const QPointer<TV4l2Device> self(this);
     const uint64_t run = streamStarts_;
     std::exception_ptr error;
-    if (sink_->WantsFrame() &&
-        converter_->Convert(format_, stream_.Data(*newest), stream_.UsedBytes(*newest), bgr_)) {
-        try {
-            sink_->TakeFrame(bgr_.data(), FrameSize());
-        } catch (...) {
-            error = std::current_exception();
+    if (sink_->WantsFrame()) {
+        if (converter_->Convert(format_, stream_.Data(buffer), stream_.UsedBytes(buffer), bgr_)) {
+            failedConversions_ = 0;
+            try {
+                sink_->TakeFrame(bgr_.data(), FrameSize());
+            } catch (...) {
+                error = std::current_exception();
+            }
+        } else if (++failedConversions_ >= options_.FailedConversionsToStop) {
+            return Fail(CaptureFramesUnconvertible(card_, FourCc(format_.fmt.pix.pixelformat)));
         }
     }
     // The sink may have stopped, restarted or destroyed this device meanwhile.
     if (self && run == streamStarts_ && stream_.Running())
-        if (int requeue = stream_.Queue(newest->index))
-            Fail(requeue);
+        if (int requeue = stream_.Queue(buffer.index))
+            StreamFailed(requeue);
     if (error)
         std::rethrow_exception(error);
 }
 
-void TV4l2Device::Fail(int error)
+void TV4l2Device::StreamFailed(int error)
 {
-    Fail(MessageFor(error));
+    if (MeansUnplugged(error) || NodeGone())
+        return Fail(kCaptureDeviceLost);
+    // Maybe the camera is being pulled out and its node is still there: look again
+    // a little later before calling it faulty.
+    Stop();
+    unplugCheck_.start(options_.UnplugCheckMs);
 }
 
-void TV4l2Device::Fail(const char* message)
+bool TV4l2Device::NodeGone() const
+{
+    v4l2_capability capability{};
+    if (MeansUnplugged(node_->Ioctl(VIDIOC_QUERYCAP, &capability)))
+        return true;
+    const int fd = node_->Io().Open(path_, O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return MeansUnplugged(errno);
+    node_->Io().Close(fd);
+    return false;
+}
+
+void TV4l2Device::Fail(const std::string& message)
 {
     Stop();
     sink_->DeviceFailed(message);

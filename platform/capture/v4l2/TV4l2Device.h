@@ -11,24 +11,35 @@
 #include <linux/videodev2.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 struct TV4l2Options {
-    // No frame for this long while streaming: the device stopped responding.
+    // No frame for this long while streaming, beyond twice the frame time (the
+    // longer of the frame interval and the exposure): the device stopped responding.
     int FrameTimeoutMs = 5000;
     uint32_t BufferCount = 4;
+    // A USB camera being pulled out fails its calls with EIO a while before its node
+    // goes: after such a failure the node is looked at again this much later to
+    // tell an unplugged camera from a faulty one.
+    int UnplugCheckMs = 500;
+    // This many frames in a row that do not convert end the capture with a warning.
+    int FailedConversionsToStop = 10;
 };
 
 // One connected V4L2 capture node. Frames are announced by the node's file
 // descriptor on the user-interface thread; only the newest ready frame is taken,
 // converted to BGR24 and handed to the sink, older ones go straight back to the
-// driver. A frame the device marks as bad is queued again; EAGAIN delivers
-// nothing; any other failure, or a long silence, stops the stream and reports
-// the device failed.
+// driver. A frame the device marks as bad, or that is cut off, is queued again
+// and counted; EAGAIN delivers nothing; any other failure, or a long silence,
+// stops the stream and reports the device failed, telling an unplugged camera
+// from a faulty one. Where the driver lets it, the camera captures at the rate
+// the sink wants.
 class TV4l2Device final : public QObject, public TCaptureDevice {
 public:
-    // Empty when the node does not exist, cannot capture video or has no format
-    // the converter can work with.
+    // Empty when the node does not exist or cannot capture video. Throws
+    // std::runtime_error naming the device and its format when the format it
+    // captures in cannot be converted.
     static std::unique_ptr<TV4l2Device> Open(std::shared_ptr<TV4l2Io> io, const std::string& path,
                                              const TV4l2Options& options);
     ~TV4l2Device() override;
@@ -38,36 +49,56 @@ public:
     std::string Start(TFrameSink& sink) override;
     void Stop() override;
     std::vector<TCaptureControl> Controls() override;
-    void SetControl(uint32_t id, int32_t value) override;
+    TControlResult SetControl(uint32_t id, int32_t value) override;
     std::vector<TFrameSize> FrameSizes() override;
     std::string SetFrameSize(TFrameSize size) override;
+    void SetFrameInterval(uint32_t milliseconds) override;
+    uint64_t DamagedFrames() const override { return damagedFrames_; }
 
 private:
     TV4l2Device(std::unique_ptr<TV4l2Node> node, std::unique_ptr<TV4l2Converter> converter,
-                const TV4l2Options& options);
+                const TV4l2Options& options, std::string path, std::string card);
 
     // Puts the device in the format that converts best to `size`; 0 or the error number.
     int ApplyFormat(TFrameSize size);
     // Takes the device's current format; 0 or the error number.
     int ReadFormat();
+    // What the user is told when the current format does not convert; empty when it does.
+    std::string FormatRefusal() const;
+    // The interval to ask the driver for; empty when it cannot set one.
+    std::optional<v4l2_fract> WantedInterval() const;
+    // Asks for the wanted interval (the stream is off) and keeps what was granted.
+    void ApplyFrameInterval();
     std::string StartStream();
+    void ArmWatchdog();
     void HandleReadable();
     bool Readable() const;
     bool Complete(const v4l2_buffer& buffer) const;
+    void Deliver(const v4l2_buffer& buffer);
+    // A streaming call failed: the device is lost or faulty; which may show only later.
+    void StreamFailed(int error);
+    bool NodeGone() const;
     // Stops and tells the sink; the sink may destroy the device, so callers return at once.
-    void Fail(const char* message);
-    void Fail(int error);
+    void Fail(const std::string& message);
 
     std::unique_ptr<TV4l2Node> node_;
     std::unique_ptr<TV4l2Converter> converter_;
     TV4l2Stream stream_;
     TV4l2Options options_;
+    std::string path_;
+    std::string card_;
     TDeviceCaps caps_;
     v4l2_format format_{};
     bool compressed_ = false;
+    bool jpeg_ = false;
     std::vector<uint8_t> bgr_;  // the converted frame, reused
     TFrameSink* sink_ = nullptr;
     uint64_t streamStarts_ = 0;
+    uint32_t wantedMs_ = 0;
+    std::optional<v4l2_fract> granted_;  // the frame interval the driver granted
+    int failedConversions_ = 0;          // in a row
+    uint64_t damagedFrames_ = 0;
     QSocketNotifier notifier_;
     QTimer watchdog_;
+    QTimer unplugCheck_;
 };

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 class TSystemV4l2Io final : public TV4l2Io {
@@ -24,6 +26,16 @@ public:
     int Poll(pollfd* fds, nfds_t count, int timeoutMs) override
     {
         return ::poll(fds, count, timeoutMs);
+    }
+    std::vector<std::string> VideoNodes() override
+    {
+        std::vector<std::string> nodes;
+        std::error_code error;
+        std::filesystem::directory_iterator entry("/dev", error);
+        for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error))
+            if (entry->path().filename().string().starts_with("video"))
+                nodes.push_back(entry->path().string());
+        return nodes;
     }
 };
 }  // namespace

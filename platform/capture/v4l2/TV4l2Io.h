@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 // The calls the V4L2 backend makes to device nodes, so that tests can put a fake
 // device behind it. Each behaves like the system call of its name: on failure -1
@@ -17,6 +18,8 @@ public:
     virtual void* Mmap(size_t length, int protection, int flags, int fd, off_t offset) = 0;
     virtual int Munmap(void* address, size_t length) = 0;
     virtual int Poll(pollfd* fds, nfds_t count, int timeoutMs) = 0;
+    // The paths of the video device nodes present (/dev/video<N>), in any order.
+    virtual std::vector<std::string> VideoNodes() = 0;
 };
 
 // The real device nodes.

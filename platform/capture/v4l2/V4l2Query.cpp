@@ -1,6 +1,7 @@
 #include "platform/capture/v4l2/V4l2Query.h"
 
 #include "platform/capture/FrameLayout.h"
+#include "platform/capture/v4l2/TV4l2Converter.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,6 +13,7 @@ constexpr int kMostControls = 1024;
 constexpr int kMostMenuItems = 256;
 constexpr uint32_t kMostFormats = 64;
 constexpr uint32_t kMostSizes = 256;
+constexpr uint32_t kMostIntervals = 64;
 
 template <size_t N>
 std::string Text(const uint8_t (&field)[N])
@@ -70,6 +72,7 @@ std::optional<TCaptureControl> ControlFrom(const TV4l2Node& node, const v4l2_que
     value.id = query.id;
     control.Value = node.Ioctl(VIDIOC_G_CTRL, &value) == 0 ? value.value : query.default_value;
     control.ReadOnly = (query.flags & (V4L2_CTRL_FLAG_READ_ONLY | V4L2_CTRL_FLAG_GRABBED)) != 0;
+    control.Inactive = (query.flags & V4L2_CTRL_FLAG_INACTIVE) != 0;
     return control;
 }
 
@@ -132,7 +135,9 @@ std::optional<v4l2_capability> QueryCaptureNode(const TV4l2Node& node)
                               ? capability.device_caps
                               : capability.capabilities;
     const uint32_t needed = V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_STREAMING;
-    if ((caps & needed) != needed)
+    // A node that needs the media controller gives no picture until a pipeline is
+    // set up with other tools.
+    if ((caps & needed) != needed || (caps & V4L2_CAP_IO_MC) != 0)
         return std::nullopt;
     return capability;
 }
@@ -166,7 +171,8 @@ std::vector<TFrameSize> ReadFrameSizes(const TV4l2Node& node)
 {
     std::vector<TFrameSize> sizes;
     ForEachFormat(node, [&](const v4l2_fmtdesc& format) {
-        AddFormatSizes(node, format.pixelformat, sizes);
+        if (TV4l2Converter::Converts(format.pixelformat))
+            AddFormatSizes(node, format.pixelformat, sizes);
     });
     std::erase_if(sizes, [](TFrameSize size) { return FrameBytes(size) == 0; });
     const auto smaller = [](TFrameSize a, TFrameSize b) {
@@ -176,6 +182,41 @@ std::vector<TFrameSize> ReadFrameSizes(const TV4l2Node& node)
     std::sort(sizes.begin(), sizes.end(), smaller);
     sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
     return sizes;
+}
+
+std::optional<v4l2_queryctrl> QueryControl(const TV4l2Node& node, uint32_t id)
+{
+    v4l2_queryctrl query{};
+    query.id = id;
+    if (node.Ioctl(VIDIOC_QUERYCTRL, &query) != 0)
+        return std::nullopt;
+    return query;
+}
+
+std::optional<TCaptureControl> ReadControl(const TV4l2Node& node, uint32_t id)
+{
+    const std::optional<v4l2_queryctrl> query = QueryControl(node, id);
+    return query ? ControlFrom(node, *query) : std::nullopt;
+}
+
+TFrameIntervals ReadFrameIntervals(const TV4l2Node& node, const v4l2_pix_format& format)
+{
+    TFrameIntervals intervals;
+    for (uint32_t index = 0; index < kMostIntervals; ++index) {
+        v4l2_frmivalenum interval{};
+        interval.index = index;
+        interval.pixel_format = format.pixelformat;
+        interval.width = format.width;
+        interval.height = format.height;
+        if (node.Ioctl(VIDIOC_ENUM_FRAMEINTERVALS, &interval) != 0)
+            break;
+        if (interval.type != V4L2_FRMIVAL_TYPE_DISCRETE) {
+            intervals.Range = interval.stepwise;
+            break;
+        }
+        intervals.Discrete.push_back(interval.discrete);
+    }
+    return intervals;
 }
 
 bool IsCompressedFormat(const TV4l2Node& node, uint32_t pixelFormat)

@@ -63,3 +63,5 @@ private:
 
 // Lets queued events (socket notifiers, timers that are due) run.
 void PumpEvents();
+// Lets events run until `done` holds or `timeoutMs` have passed; whether it holds.
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000);

@@ -1,11 +1,15 @@
 #include "FakeV4l2Io.h"
 
+#include <QBuffer>
+#include <QImageWriter>
+
 #include <sys/eventfd.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -24,6 +28,20 @@ void CopyText(uint8_t (&field)[N], const std::string& text)
 
 constexpr off_t kBufferOffsetStep = 1 << 20;
 
+bool IsCompressed(uint32_t pixelFormat)
+{
+    return pixelFormat == V4L2_PIX_FMT_MJPEG || pixelFormat == V4L2_PIX_FMT_JPEG ||
+           pixelFormat == V4L2_PIX_FMT_H264;
+}
+
+std::string FourCc(uint32_t pixelFormat)
+{
+    std::string text;
+    for (int shift = 0; shift < 32; shift += 8)
+        text.push_back(char((pixelFormat >> shift) & 0xFF));
+    return text;
+}
+
 TFrameSize Closest(const std::vector<TFrameSize>& sizes, uint32_t width, uint32_t height)
 {
     TFrameSize best = sizes.front();
@@ -39,31 +57,78 @@ TFrameSize Closest(const std::vector<TFrameSize>& sizes, uint32_t width, uint32_
     return best;
 }
 
-void FillPixFormat(v4l2_format& format, TFrameSize size)
+// What the driver answers for `pixelFormat` at `size`, as real drivers fill it in.
+void FillPixFormat(v4l2_format& format, uint32_t pixelFormat, TFrameSize size, uint32_t rowPadding)
 {
-    format.fmt.pix.width = uint32_t(size.Width);
-    format.fmt.pix.height = uint32_t(size.Height);
-    format.fmt.pix.pixelformat = V4L2_PIX_FMT_YUYV;
+    const uint32_t width = uint32_t(size.Width);
+    const uint32_t height = uint32_t(size.Height);
+    format.fmt.pix.width = width;
+    format.fmt.pix.height = height;
+    format.fmt.pix.pixelformat = pixelFormat;
     format.fmt.pix.field = V4L2_FIELD_NONE;
-    format.fmt.pix.bytesperline = uint32_t(size.Width) * 2;
-    format.fmt.pix.sizeimage = uint32_t(size.Width) * uint32_t(size.Height) * 2;
     format.fmt.pix.colorspace = V4L2_COLORSPACE_SRGB;
+    if (IsCompressed(pixelFormat)) {
+        format.fmt.pix.bytesperline = 0;
+        format.fmt.pix.sizeimage = width * height * 4 + 65536;  // the largest frame
+        return;
+    }
+    const uint32_t pixelBytes = pixelFormat == V4L2_PIX_FMT_GREY ? 1 : 2;
+    format.fmt.pix.bytesperline = width * pixelBytes + rowPadding;
+    format.fmt.pix.sizeimage = format.fmt.pix.bytesperline * height;
+}
+
+double Seconds(v4l2_fract interval)
+{
+    return interval.denominator == 0 ? 0 : double(interval.numerator) / interval.denominator;
 }
 }  // namespace
 
-bool FakeV4l2Node::FillBuffer(const std::vector<uint8_t>& yuyv, uint32_t flags)
+const std::vector<TFrameSize>& FakeV4l2Node::SizesFor(uint32_t pixelFormat) const
+{
+    const auto found = SizesOf.find(pixelFormat);
+    return found == SizesOf.end() ? Sizes : found->second;
+}
+
+bool FakeV4l2Node::Offers(uint32_t pixelFormat) const
+{
+    return std::find(PixelFormats.begin(), PixelFormats.end(), pixelFormat) != PixelFormats.end();
+}
+
+bool FakeV4l2Node::InactiveNow(uint32_t id) const
+{
+    for (const AutoPair& pair : AutoPairs)
+        if (pair.Manual == id && Values.count(pair.Auto) != 0 &&
+            Values.at(pair.Auto) != pair.ManualValue)
+            return true;
+    return false;
+}
+
+uint32_t FakeV4l2Node::SizeImage() const
+{
+    v4l2_format format{};
+    FillPixFormat(format, CurrentFormat(), Current, RowPadding);
+    return format.fmt.pix.sizeimage;
+}
+
+bool FakeV4l2Node::FillBuffer(const std::vector<uint8_t>& bytes, uint32_t flags)
 {
     if (Waiting.empty())
         return false;
     Buffer& buffer = Buffers[Waiting.front()];
-    const size_t count = std::min(yuyv.size(), buffer.Memory.size());
-    std::copy_n(yuyv.begin(), count, buffer.Memory.begin());
+    const size_t count = std::min(bytes.size(), buffer.Memory.size());
+    std::copy_n(bytes.begin(), count, buffer.Memory.begin());
     buffer.BytesUsed = uint32_t(count);
     buffer.Flags = flags;
     Done.push_back(Waiting.front());
     Waiting.pop_front();
     UpdateReadable();
     return true;
+}
+
+void FakeV4l2Node::BeginUnplug()
+{
+    Unplugging = true;
+    SignalReadable();
 }
 
 void FakeV4l2Node::Vanish()
@@ -75,10 +140,12 @@ void FakeV4l2Node::Vanish()
 void FakeV4l2Node::Replug()
 {
     Vanished = false;
+    Unplugging = false;
     Streaming = false;
     Buffers.clear();
     Waiting.clear();
     Done.clear();
+    Mapped = 0;
 }
 
 void FakeV4l2Node::SignalReadable()
@@ -93,7 +160,7 @@ void FakeV4l2Node::SignalReadable()
 
 void FakeV4l2Node::UpdateReadable()
 {
-    if (!Done.empty() || Vanished) {
+    if (!Done.empty() || Vanished || Unplugging) {
         SignalReadable();
         return;
     }
@@ -122,13 +189,21 @@ FakeV4l2Node* FakeV4l2Io::NodeOf(int fd)
     return found == open_.end() ? nullptr : found->second;
 }
 
+std::vector<std::string> FakeV4l2Io::VideoNodes()
+{
+    std::vector<std::string> paths;
+    // Backwards, so the reader cannot rely on the order.
+    for (auto it = nodes_.rbegin(); it != nodes_.rend(); ++it)
+        if (!it->second->Vanished)
+            paths.push_back(it->first);
+    return paths;
+}
+
 int FakeV4l2Io::Open(const std::string& path, int)
 {
     const auto found = nodes_.find(path);
-    if (found == nodes_.end())
+    if (found == nodes_.end() || found->second->Vanished)
         return Failure(ENOENT);
-    if (found->second->Vanished)
-        return Failure(ENODEV);
     const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (fd < 0)
         return -1;
@@ -147,6 +222,232 @@ int FakeV4l2Io::Close(int fd)
     close(fd);
     return 0;
 }
+
+namespace {
+int Formats(FakeV4l2Node& node, unsigned long request, void* argument)
+{
+    switch (request) {
+    case VIDIOC_ENUM_FMT: {
+        auto& format = *static_cast<v4l2_fmtdesc*>(argument);
+        if (format.type != V4L2_BUF_TYPE_VIDEO_CAPTURE || format.index >= node.PixelFormats.size())
+            return Failure(EINVAL);
+        format.pixelformat = node.PixelFormats[format.index];
+        format.flags = IsCompressed(format.pixelformat) ? V4L2_FMT_FLAG_COMPRESSED : 0;
+        CopyText(format.description, FourCc(format.pixelformat));
+        return 0;
+    }
+    case VIDIOC_ENUM_FRAMESIZES: {
+        auto& size = *static_cast<v4l2_frmsizeenum*>(argument);
+        if (!node.Offers(size.pixel_format))
+            return Failure(EINVAL);
+        if (node.SizeRange) {
+            if (size.index != 0)
+                return Failure(EINVAL);
+            size.type = V4L2_FRMSIZE_TYPE_STEPWISE;
+            size.stepwise = *node.SizeRange;
+            return 0;
+        }
+        const std::vector<TFrameSize>& sizes = node.SizesFor(size.pixel_format);
+        if (size.index >= sizes.size())
+            return Failure(EINVAL);
+        size.type = V4L2_FRMSIZE_TYPE_DISCRETE;
+        size.discrete.width = uint32_t(sizes[size.index].Width);
+        size.discrete.height = uint32_t(sizes[size.index].Height);
+        return 0;
+    }
+    case VIDIOC_ENUM_FRAMEINTERVALS: {
+        auto& interval = *static_cast<v4l2_frmivalenum*>(argument);
+        const std::vector<TFrameSize>& sizes = node.SizesFor(interval.pixel_format);
+        const TFrameSize size{int32_t(interval.width), int32_t(interval.height)};
+        if (!node.Offers(interval.pixel_format) ||
+            std::find(sizes.begin(), sizes.end(), size) == sizes.end() ||
+            interval.index >= node.Intervals.size())
+            return Failure(EINVAL);
+        interval.type = V4L2_FRMIVAL_TYPE_DISCRETE;
+        interval.discrete = node.Intervals[interval.index];
+        return 0;
+    }
+    case VIDIOC_G_FMT: {
+        auto& format = *static_cast<v4l2_format*>(argument);
+        if (format.type != V4L2_BUF_TYPE_VIDEO_CAPTURE)
+            return Failure(EINVAL);
+        FillPixFormat(format, node.CurrentFormat(), node.Current, node.RowPadding);
+        return 0;
+    }
+    case VIDIOC_TRY_FMT:
+    case VIDIOC_S_FMT: {
+        auto& format = *static_cast<v4l2_format*>(argument);
+        if (format.type != V4L2_BUF_TYPE_VIDEO_CAPTURE)
+            return Failure(EINVAL);
+        // An unknown format gets the first offered, as drivers do.
+        const uint32_t pixelFormat = node.Offers(format.fmt.pix.pixelformat)
+                                         ? format.fmt.pix.pixelformat
+                                         : node.PixelFormats.front();
+        const TFrameSize size =
+            Closest(node.SizesFor(pixelFormat), format.fmt.pix.width, format.fmt.pix.height);
+        if (request == VIDIOC_S_FMT) {
+            if (!node.Buffers.empty())
+                return Failure(EBUSY);
+            node.Format = pixelFormat;
+            node.Current = size;
+            ++node.SetFormats;
+        } else {
+            ++node.TryFormats;
+        }
+        FillPixFormat(format, pixelFormat, size, node.RowPadding);
+        return 0;
+    }
+    case VIDIOC_G_PARM:
+    case VIDIOC_S_PARM: {
+        auto& parm = *static_cast<v4l2_streamparm*>(argument);
+        if (node.Intervals.empty() || parm.type != V4L2_BUF_TYPE_VIDEO_CAPTURE)
+            return Failure(ENOTTY);
+        if (request == VIDIOC_S_PARM) {
+            if (node.Streaming)
+                return Failure(EBUSY);
+            // The nearest interval offered.
+            const double wanted = Seconds(parm.parm.capture.timeperframe);
+            node.Interval = *std::min_element(
+                node.Intervals.begin(), node.Intervals.end(), [wanted](v4l2_fract a, v4l2_fract b) {
+                    return std::abs(Seconds(a) - wanted) < std::abs(Seconds(b) - wanted);
+                });
+            ++node.SetParms;
+        }
+        parm.parm.capture = {};
+        parm.parm.capture.capability = V4L2_CAP_TIMEPERFRAME;
+        parm.parm.capture.timeperframe = node.Interval;
+        return 0;
+    }
+    }
+    return Failure(ENOTTY);
+}
+
+int Streaming(FakeV4l2Node& node, unsigned long request, void* argument)
+{
+    switch (request) {
+    case VIDIOC_REQBUFS: {
+        auto& buffers = *static_cast<v4l2_requestbuffers*>(argument);
+        if (buffers.memory != V4L2_MEMORY_MMAP)
+            return Failure(EINVAL);
+        if (node.Streaming || (buffers.count == 0 && node.Mapped > 0))
+            return Failure(EBUSY);
+        if (buffers.count > 0 && node.GrantedBuffers > 0)
+            buffers.count = node.GrantedBuffers;
+        node.Buffers.assign(buffers.count, {});
+        for (auto& buffer : node.Buffers)
+            buffer.Memory.assign(node.SizeImage(), 0);
+        node.Waiting.clear();
+        node.Done.clear();
+        return 0;
+    }
+    case VIDIOC_QUERYBUF:
+    case VIDIOC_QBUF:
+    case VIDIOC_DQBUF: {
+        auto& buffer = *static_cast<v4l2_buffer*>(argument);
+        if (node.Unplugging && request != VIDIOC_QUERYBUF) {
+            node.EioDequeues += request == VIDIOC_DQBUF;
+            return Failure(EIO);
+        }
+        if (request == VIDIOC_DQBUF) {
+            if (node.DequeueError != 0)
+                return Failure(node.DequeueError);
+            if (node.Done.empty())
+                return Failure(EAGAIN);
+            buffer.index = node.Done.front();
+            node.Done.pop_front();
+            node.UpdateReadable();
+        }
+        if (buffer.index >= node.Buffers.size())
+            return Failure(EINVAL);
+        const FakeV4l2Node::Buffer& stored = node.Buffers[buffer.index];
+        if (request == VIDIOC_QBUF) {
+            const auto queued = [&](const std::deque<uint32_t>& list) {
+                return std::find(list.begin(), list.end(), buffer.index) != list.end();
+            };
+            if (queued(node.Waiting) || queued(node.Done))
+                return Failure(EINVAL);
+            node.Waiting.push_back(buffer.index);
+            ++node.Queued[buffer.index];
+        }
+        buffer.length = uint32_t(stored.Memory.size());
+        buffer.m.offset = uint32_t(buffer.index * kBufferOffsetStep);
+        buffer.bytesused = request == VIDIOC_DQBUF ? stored.BytesUsed : 0;
+        buffer.flags = request == VIDIOC_DQBUF ? stored.Flags : 0;
+        return 0;
+    }
+    case VIDIOC_STREAMON:
+        if (node.StreamOnError != 0)
+            return Failure(node.StreamOnError);
+        node.Streaming = true;
+        ++node.StreamOns;
+        return 0;
+    case VIDIOC_STREAMOFF:
+        node.Streaming = false;
+        node.Waiting.clear();
+        node.Done.clear();
+        node.UpdateReadable();
+        return 0;
+    }
+    return Failure(ENOTTY);
+}
+
+int Controls(FakeV4l2Node& node, unsigned long request, void* argument)
+{
+    switch (request) {
+    case VIDIOC_QUERYCTRL: {
+        auto& query = *static_cast<v4l2_queryctrl*>(argument);
+        const bool next = (query.id & V4L2_CTRL_FLAG_NEXT_CTRL) != 0;
+        const uint32_t id = query.id & ~V4L2_CTRL_FLAG_NEXT_CTRL;
+        const v4l2_queryctrl* found = nullptr;
+        for (const v4l2_queryctrl& control : node.Controls)
+            if (next ? control.id > id && (found == nullptr || control.id < found->id)
+                     : control.id == id)
+                found = &control;
+        if (found == nullptr)
+            return Failure(EINVAL);
+        query = *found;
+        if (node.InactiveNow(query.id))
+            query.flags |= V4L2_CTRL_FLAG_INACTIVE;
+        return 0;
+    }
+    case VIDIOC_QUERYMENU: {
+        auto& item = *static_cast<v4l2_querymenu*>(argument);
+        const auto names = node.MenuNames.find(item.id);
+        if (names == node.MenuNames.end() || item.index >= names->second.size() ||
+            names->second[item.index].empty())
+            return Failure(EINVAL);
+        const std::string& name = names->second[item.index];
+        std::memset(item.name, 0, sizeof item.name);
+        std::memcpy(item.name, name.data(), std::min(name.size(), sizeof item.name));
+        return 0;
+    }
+    case VIDIOC_G_CTRL:
+    case VIDIOC_S_CTRL: {
+        auto& control = *static_cast<v4l2_control*>(argument);
+        const auto value = node.Values.find(control.id);
+        if (value == node.Values.end())
+            return Failure(EINVAL);
+        if (request == VIDIOC_G_CTRL) {
+            control.value = value->second;
+            return 0;
+        }
+        const auto query = std::find_if(node.Controls.begin(), node.Controls.end(),
+                                        [&](const v4l2_queryctrl& q) { return q.id == control.id; });
+        if ((query->flags & V4L2_CTRL_FLAG_READ_ONLY) != 0 || node.InactiveNow(control.id))
+            return Failure(EACCES);
+        if (control.value < query->minimum || control.value > query->maximum)
+            return Failure(ERANGE);
+        value->second = control.value;
+        node.SetControls.push_back(control.id);
+        for (const FakeV4l2Node::AutoPair& pair : node.AutoPairs)
+            if (pair.Auto == control.id && control.value != pair.ManualValue)
+                node.Values[pair.Manual] = pair.AutoValue;
+        return 0;
+    }
+    }
+    return Failure(ENOTTY);
+}
+}  // namespace
 
 int FakeV4l2Io::Ioctl(int fd, unsigned long request, void* argument)
 {
@@ -167,152 +468,27 @@ int FakeV4l2Io::Ioctl(int fd, unsigned long request, void* argument)
         capability.device_caps = node->DeviceCaps;
         return 0;
     }
-    case VIDIOC_ENUM_FMT: {
-        auto& format = *static_cast<v4l2_fmtdesc*>(argument);
-        if (format.type != V4L2_BUF_TYPE_VIDEO_CAPTURE || format.index != 0)
-            return Failure(EINVAL);
-        format.flags = 0;
-        format.pixelformat = V4L2_PIX_FMT_YUYV;
-        CopyText(format.description, "YUYV 4:2:2");
-        return 0;
-    }
-    case VIDIOC_ENUM_FRAMESIZES: {
-        auto& size = *static_cast<v4l2_frmsizeenum*>(argument);
-        if (size.pixel_format != V4L2_PIX_FMT_YUYV)
-            return Failure(EINVAL);
-        if (node->SizeRange) {
-            if (size.index != 0)
-                return Failure(EINVAL);
-            size.type = V4L2_FRMSIZE_TYPE_STEPWISE;
-            size.stepwise = *node->SizeRange;
-            return 0;
-        }
-        if (size.index >= node->Sizes.size())
-            return Failure(EINVAL);
-        size.type = V4L2_FRMSIZE_TYPE_DISCRETE;
-        size.discrete.width = uint32_t(node->Sizes[size.index].Width);
-        size.discrete.height = uint32_t(node->Sizes[size.index].Height);
-        return 0;
-    }
-    case VIDIOC_G_FMT: {
-        auto& format = *static_cast<v4l2_format*>(argument);
-        if (format.type != V4L2_BUF_TYPE_VIDEO_CAPTURE)
-            return Failure(EINVAL);
-        FillPixFormat(format, node->Current);
-        return 0;
-    }
+    case VIDIOC_ENUM_FMT:
+    case VIDIOC_ENUM_FRAMESIZES:
+    case VIDIOC_ENUM_FRAMEINTERVALS:
+    case VIDIOC_G_FMT:
     case VIDIOC_TRY_FMT:
-    case VIDIOC_S_FMT: {
-        auto& format = *static_cast<v4l2_format*>(argument);
-        if (format.type != V4L2_BUF_TYPE_VIDEO_CAPTURE)
-            return Failure(EINVAL);
-        const TFrameSize size = Closest(node->Sizes, format.fmt.pix.width, format.fmt.pix.height);
-        if (request == VIDIOC_S_FMT) {
-            if (!node->Buffers.empty())
-                return Failure(EBUSY);
-            node->Current = size;
-            ++node->SetFormats;
-        }
-        FillPixFormat(format, size);
-        return 0;
-    }
-    case VIDIOC_REQBUFS: {
-        auto& request = *static_cast<v4l2_requestbuffers*>(argument);
-        if (request.memory != V4L2_MEMORY_MMAP || node->Streaming)
-            return Failure(EINVAL);
-        node->Buffers.assign(request.count, {});
-        for (auto& buffer : node->Buffers)
-            buffer.Memory.assign(node->SizeImage(), 0);
-        node->Waiting.clear();
-        node->Done.clear();
-        return 0;
-    }
+    case VIDIOC_S_FMT:
+    case VIDIOC_G_PARM:
+    case VIDIOC_S_PARM:
+        return Formats(*node, request, argument);
+    case VIDIOC_REQBUFS:
     case VIDIOC_QUERYBUF:
     case VIDIOC_QBUF:
-    case VIDIOC_DQBUF: {
-        auto& buffer = *static_cast<v4l2_buffer*>(argument);
-        if (request == VIDIOC_DQBUF) {
-            if (node->DequeueError != 0)
-                return Failure(node->DequeueError);
-            if (node->Done.empty())
-                return Failure(EAGAIN);
-            buffer.index = node->Done.front();
-            node->Done.pop_front();
-            node->UpdateReadable();
-        }
-        if (buffer.index >= node->Buffers.size())
-            return Failure(EINVAL);
-        const FakeV4l2Node::Buffer& stored = node->Buffers[buffer.index];
-        if (request == VIDIOC_QBUF) {
-            const auto queued = [&](const std::deque<uint32_t>& list) {
-                return std::find(list.begin(), list.end(), buffer.index) != list.end();
-            };
-            if (queued(node->Waiting) || queued(node->Done))
-                return Failure(EINVAL);
-            node->Waiting.push_back(buffer.index);
-            ++node->Queued[buffer.index];
-        }
-        buffer.length = uint32_t(stored.Memory.size());
-        buffer.m.offset = uint32_t(buffer.index * kBufferOffsetStep);
-        buffer.bytesused = request == VIDIOC_DQBUF ? stored.BytesUsed : 0;
-        buffer.flags = request == VIDIOC_DQBUF ? stored.Flags : 0;
-        return 0;
-    }
+    case VIDIOC_DQBUF:
     case VIDIOC_STREAMON:
-        if (node->StreamOnError != 0)
-            return Failure(node->StreamOnError);
-        node->Streaming = true;
-        ++node->StreamOns;
-        return 0;
     case VIDIOC_STREAMOFF:
-        node->Streaming = false;
-        node->Waiting.clear();
-        node->Done.clear();
-        node->UpdateReadable();
-        return 0;
-    case VIDIOC_QUERYCTRL: {
-        auto& query = *static_cast<v4l2_queryctrl*>(argument);
-        const bool next = (query.id & V4L2_CTRL_FLAG_NEXT_CTRL) != 0;
-        const uint32_t id = query.id & ~V4L2_CTRL_FLAG_NEXT_CTRL;
-        const v4l2_queryctrl* found = nullptr;
-        for (const v4l2_queryctrl& control : node->Controls)
-            if (next ? control.id > id && (found == nullptr || control.id < found->id)
-                     : control.id == id)
-                found = &control;
-        if (found == nullptr)
-            return Failure(EINVAL);
-        query = *found;
-        return 0;
-    }
-    case VIDIOC_QUERYMENU: {
-        auto& item = *static_cast<v4l2_querymenu*>(argument);
-        const auto names = node->MenuNames.find(item.id);
-        if (names == node->MenuNames.end() || item.index >= names->second.size() ||
-            names->second[item.index].empty())
-            return Failure(EINVAL);
-        const std::string& name = names->second[item.index];
-        std::memset(item.name, 0, sizeof item.name);
-        std::memcpy(item.name, name.data(), std::min(name.size(), sizeof item.name));
-        return 0;
-    }
+        return Streaming(*node, request, argument);
+    case VIDIOC_QUERYCTRL:
+    case VIDIOC_QUERYMENU:
     case VIDIOC_G_CTRL:
-    case VIDIOC_S_CTRL: {
-        auto& control = *static_cast<v4l2_control*>(argument);
-        const auto value = node->Values.find(control.id);
-        if (value == node->Values.end())
-            return Failure(EINVAL);
-        if (request == VIDIOC_G_CTRL) {
-            control.value = value->second;
-            return 0;
-        }
-        const auto query = std::find_if(node->Controls.begin(), node->Controls.end(),
-                                        [&](const v4l2_queryctrl& q) { return q.id == control.id; });
-        if (control.value < query->minimum || control.value > query->maximum)
-            return Failure(ERANGE);
-        value->second = control.value;
-        node->SetControls.push_back(control.id);
-        return 0;
-    }
+    case VIDIOC_S_CTRL:
+        return Controls(*node, request, argument);
     default:
         return Failure(ENOTTY);
     }
@@ -322,17 +498,25 @@ void* FakeV4l2Io::Mmap(size_t length, int, int, int fd, off_t offset)
 {
     FakeV4l2Node* node = NodeOf(fd);
     const size_t index = size_t(offset / kBufferOffsetStep);
-    if (node == nullptr || index >= node->Buffers.size() ||
+    if (node == nullptr || node->Vanished || index >= node->Buffers.size() ||
         length > node->Buffers[index].Memory.size()) {
         errno = EINVAL;
         return MAP_FAILED;
     }
-    return node->Buffers[index].Memory.data();
+    ++node->Mapped;
+    void* address = node->Buffers[index].Memory.data();
+    mappings_[address] = node;
+    return address;
 }
 
-int FakeV4l2Io::Munmap(void*, size_t)
+int FakeV4l2Io::Munmap(void* address, size_t)
 {
     ++unmapped_;
+    const auto found = mappings_.find(address);
+    if (found != mappings_.end()) {
+        found->second->Mapped = std::max(found->second->Mapped - 1, 0);
+        mappings_.erase(found);
+    }
     return 0;
 }
 
@@ -341,21 +525,45 @@ int FakeV4l2Io::Poll(pollfd* fds, nfds_t count, int)
     int ready = 0;
     for (nfds_t i = 0; i < count; ++i) {
         FakeV4l2Node* node = NodeOf(fds[i].fd);
-        fds[i].revents = node == nullptr ? POLLNVAL
-                         : node->Vanished ? POLLERR
-                         : node->Done.empty() ? 0
-                                              : POLLIN;
+        fds[i].revents = node == nullptr                        ? POLLNVAL
+                         : node->Vanished || node->Unplugging ? POLLERR
+                         : node->Done.empty()                   ? 0
+                                                                : POLLIN;
         ready += fds[i].revents != 0;
     }
     return ready;
 }
 
-std::vector<uint8_t> GreyYuyv(const std::vector<uint8_t>& luma)
+std::vector<uint8_t> GreyYuyv(const std::vector<uint8_t>& luma, int width, uint32_t rowPadding)
 {
     std::vector<uint8_t> bytes;
     for (size_t i = 0; i < luma.size(); ++i) {
         bytes.push_back(luma[i]);
         bytes.push_back(128);
+        if (width > 0 && (i + 1) % size_t(width) == 0)
+            bytes.insert(bytes.end(), rowPadding, 0xEE);
     }
     return bytes;
+}
+
+std::vector<uint8_t> JpegBytes(const QImage& image, int quality)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpg");
+    writer.setQuality(quality);
+    if (!writer.write(image))
+        return {};
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+QImage TwoToneImage(TFrameSize size, uint8_t top, uint8_t bottom)
+{
+    QImage image(size.Width, size.Height, QImage::Format_RGB888);
+    for (int y = 0; y < size.Height; ++y) {
+        const uint8_t grey = y < size.Height / 2 ? top : bottom;
+        std::memset(image.scanLine(y), grey, size_t(size.Width) * 3);
+    }
+    return image;
 }

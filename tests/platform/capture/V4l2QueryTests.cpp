@@ -1,6 +1,7 @@
 // What the V4L2 backend reads from a node for the source and format dialogs.
 #include "FakeV4l2Io.h"
 
+#include "platform/capture/v4l2/FrameInterval.h"
 #include "platform/capture/v4l2/V4l2Query.h"
 
 #include <gtest/gtest.h>
@@ -85,5 +86,29 @@ TEST(V4l2Query, FrameSizesComeSmallestFirstAndRangesOfferTheCommonSizes)
                                                                {640, 480},
                                                                {800, 600},
                                                                {1000, 800}}));
+}
+
+TEST(FrameInterval, TheLongestOfferedThatKeepsUpElseTheShortest)
+{
+    const TFrameIntervals list{{{1, 30}, {1, 15}, {1, 5}}, std::nullopt};
+    const TFrameIntervals grid{{}, v4l2_frmival_stepwise{{1, 60}, {1, 1}, {1, 60}}};
+    const TFrameIntervals continuous{{}, v4l2_frmival_stepwise{{1, 120}, {10, 1}, {1, 1000000}}};
+    struct TCase {
+        const TFrameIntervals& offered;
+        uint32_t wantedMs;
+        std::optional<double> chosenMs;
+    };
+    for (const TCase& test : {TCase{list, 33, 1000.0 / 30}, TCase{list, 198, 1000.0 / 15},
+                              TCase{list, 2000, 200}, TCase{list, 0, 1000.0 / 30},
+                              TCase{grid, 33, 1000.0 / 30}, TCase{grid, 100, 100},
+                              TCase{grid, 0, 1000.0 / 60}, TCase{grid, 5000, 1000},
+                              TCase{continuous, 33, 33}, TCase{{}, 33, std::nullopt}}) {
+        SCOPED_TRACE(test.wantedMs);
+        const std::optional<v4l2_fract> chosen = ChooseFrameInterval(test.offered, test.wantedMs);
+        ASSERT_EQ(chosen.has_value(), test.chosenMs.has_value());
+        if (chosen) {
+            EXPECT_NEAR(IntervalMs(*chosen), *test.chosenMs, 0.001);
+        }
+    }
 }
 }  // namespace

@@ -1,0 +1,332 @@
+// The V4L2 backend against a test device that behaves like a USB (UVC) webcam:
+// MJPEG frames, formats that cannot be converted, frame intervals, automatic and
+// manual controls, long exposures and the steps of an unplug.
+#include "CaptureTestSupport.h"
+#include "FakeV4l2Io.h"
+
+#include "platform/capture/CaptureWarnings.h"
+#include "platform/capture/CaptureWindowState.h"
+#include "platform/capture/VfwCapture.h"
+#include "platform/capture/v4l2/TV4l2DriverList.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QSpinBox>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+
+namespace {
+constexpr int kNeverTimesOut = 24 * 60 * 60 * 1000;
+constexpr TFrameSize kSize{16, 16};
+
+FakeV4l2Node UsbCamera(std::vector<uint32_t> formats = {V4L2_PIX_FMT_MJPEG})
+{
+    FakeV4l2Node node;
+    node.Card = "USB Camera";
+    node.Driver = "uvcvideo";
+    node.Sizes = {kSize, {32, 16}};
+    node.Current = kSize;
+    node.PixelFormats = std::move(formats);
+    return node;
+}
+
+v4l2_queryctrl Control(uint32_t id, uint32_t type, const char* name, int32_t minimum,
+                       int32_t maximum, uint32_t flags = 0)
+{
+    v4l2_queryctrl query{};
+    query.id = id;
+    query.type = type;
+    std::strncpy(reinterpret_cast<char*>(query.name), name, sizeof query.name);
+    query.minimum = minimum;
+    query.maximum = maximum;
+    query.step = 1;
+    query.flags = flags;
+    return query;
+}
+
+v4l2_queryctrl ExposureTime()
+{
+    return Control(V4L2_CID_EXPOSURE_ABSOLUTE, V4L2_CTRL_TYPE_INTEGER, "Exposure Time, Absolute", 3,
+                   100000);
+}
+
+class UsbCameraTest : public testing::Test {
+protected:
+    UsbCameraTest() { Install({.FrameTimeoutMs = kNeverTimesOut, .UnplugCheckMs = 1000}); }
+
+    void Install(TV4l2Options options)
+    {
+        capture_.reset();
+        capture_.emplace(std::make_unique<TV4l2DriverList>(io_, options),
+                         [this](QDialog& dialog) { return answer_(dialog); });
+    }
+
+    HWND NewWindow()
+    {
+        return capCreateCaptureWindowA(nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 1, 1, &parent_, 1);
+    }
+
+    // A window previewing the camera `setup` at /dev/video0 into the frame recorder.
+    HWND Previewing(FakeV4l2Node setup)
+    {
+        node_ = &io_->AddNode("/dev/video0", std::move(setup));
+        const HWND window = NewWindow();
+        EXPECT_TRUE(capDriverConnect(window, 0));
+        EXPECT_TRUE(capSetCallbackOnFrame(window, &FrameRecorder::Callback));
+        EXPECT_TRUE(capPreview(window, true));
+        return window;
+    }
+
+    const std::shared_ptr<FakeV4l2Io> io_ = std::make_shared<FakeV4l2Io>();
+    std::function<int(QDialog&)> answer_ = [](QDialog&) { return int(QDialog::Rejected); };
+    std::optional<InstalledCapture> capture_;
+    MessageRecorder messages_;
+    FrameRecorder frames_;
+    QWidget parent_;
+    FakeV4l2Node* node_ = nullptr;
+};
+
+TEST_F(UsbCameraTest, YuyvWithPaddedRowsAndOtherBufferCountsPlaysThrough)
+{
+    FakeV4l2Node setup = UsbCamera({V4L2_PIX_FMT_YUYV});
+    setup.Sizes = {{4, 2}, {8, 2}};
+    setup.Current = {4, 2};
+    setup.RowPadding = 8;
+    setup.GrantedBuffers = 3;
+    const HWND window = Previewing(setup);
+    EXPECT_EQ(node_->Buffers.size(), 3u);
+    EXPECT_EQ(node_->TryFormats, 0) << "libv4lconvert chose from the sizes listed";
+
+    ASSERT_TRUE(node_->FillBuffer(GreyYuyv({10, 20, 30, 40, 50, 60, 70, 80}, 4, 8)));
+    PumpEvents();
+    ASSERT_EQ(frames_.Frames.size(), 1u);
+    const std::vector<uint8_t>& bytes = frames_.Frames[0].Bytes;
+    ASSERT_EQ(bytes.size(), 24u);  // two rows of 12 bytes, bottom row first
+    EXPECT_EQ(bytes[0], 50);
+    EXPECT_EQ(bytes[9], 80);
+    EXPECT_EQ(bytes[12], 10);
+
+    // A new size needs the buffers given back (unmapped before REQBUFS 0) first.
+    answer_ = [](QDialog& dialog) {
+        dialog.findChild<QComboBox*>("frameSize")->setCurrentIndex(1);
+        return int(QDialog::Accepted);
+    };
+    ASSERT_TRUE(capDlgVideoFormat(window));
+    EXPECT_EQ(node_->Current, (TFrameSize{8, 2}));
+    EXPECT_EQ(node_->StreamOns, 2);
+    EXPECT_TRUE(messages_.Warnings.empty());
+}
+
+TEST_F(UsbCameraTest, ANodeWhoseFramesCannotBeConvertedIsRefusedNamingItsFormat)
+{
+    // With "uvcvideo" libv4lconvert picks from its own list, otherwise it asks the
+    // driver; either way it names a format it cannot convert.
+    for (const char* driver : {"uvcvideo", "tc358743"}) {
+        SCOPED_TRACE(driver);
+        messages_.Warnings.clear();
+        FakeV4l2Node setup = UsbCamera({V4L2_PIX_FMT_H264});
+        setup.Card = "HDMI Grabber";
+        setup.Driver = driver;
+        io_->AddNode("/dev/video0", setup);
+        const HWND window = NewWindow();
+        EXPECT_FALSE(capDriverConnect(window, 0));
+        EXPECT_EQ(messages_.Warnings,
+                  (std::vector<std::string>{"The capture device \"HDMI Grabber\" delivers H264 "
+                                            "frames, which cannot be converted for display. "
+                                            "Choose another capture device."}));
+        EXPECT_EQ(io_->OpenCount(), 0);
+        DestroyWindow(window);
+    }
+}
+
+TEST_F(UsbCameraTest, FramesThatKeepFailingToConvertStopCaptureWithOneWarning)
+{
+    const HWND window = Previewing(UsbCamera());
+    const std::vector<uint8_t> notJpeg = {1, 2, 3, 4, 5, 6, 0xFF, 0xD9};
+    for (int frame = 0; frame < 12 && node_->Streaming; ++frame) {
+        ASSERT_TRUE(node_->FillBuffer(notJpeg));
+        PumpEvents();
+    }
+    EXPECT_TRUE(frames_.Frames.empty());
+    EXPECT_EQ(messages_.Warnings,
+              (std::vector<std::string>{"The capture device \"USB Camera\" delivers MJPG frames "
+                                        "that cannot be converted. Capture has stopped."}));
+    EXPECT_FALSE(CaptureWindowState(window)->Connected);
+}
+
+TEST_F(UsbCameraTest, TheFormatDialogOffersOnlySizesOfFormatsThatConvert)
+{
+    FakeV4l2Node setup = UsbCamera({V4L2_PIX_FMT_H264, V4L2_PIX_FMT_MJPEG});
+    setup.SizesOf = {{V4L2_PIX_FMT_H264, {{1920, 1080}, {16, 16}}}};
+    setup.Format = V4L2_PIX_FMT_MJPEG;
+    const HWND window = Previewing(setup);
+    QStringList offered;
+    answer_ = [&](QDialog& dialog) {
+        auto* sizes = dialog.findChild<QComboBox*>("frameSize");
+        for (int i = 0; i < sizes->count(); ++i)
+            offered << sizes->itemText(i);
+        return int(QDialog::Rejected);
+    };
+    ASSERT_TRUE(capDlgVideoFormat(window));
+    EXPECT_EQ(offered, QStringList({"16 x 16", "32 x 16"}));
+}
+
+TEST_F(UsbCameraTest, AnUnpluggedCameraIsToldFromAFaultyOne)
+{
+    // Pulled out, a USB camera first fails with EIO while its node still answers;
+    // ENODEV and the node's removal follow a little later.
+    for (const bool vanishes : {true, false}) {
+        SCOPED_TRACE(vanishes);
+        messages_.Warnings.clear();
+        const HWND window = Previewing(UsbCamera({V4L2_PIX_FMT_YUYV}));
+        node_->BeginUnplug();
+        PumpEvents();
+        EXPECT_GE(node_->EioDequeues, 1);
+        if (vanishes)
+            node_->Vanish();
+        ASSERT_TRUE(PumpUntil([&] { return !messages_.Warnings.empty(); }));
+        PumpEvents();
+        EXPECT_EQ(messages_.Warnings, (std::vector<std::string>{vanishes ? kCaptureDeviceLost
+                                                                         : kCaptureDeviceError}));
+        EXPECT_FALSE(CaptureWindowState(window)->Connected);
+        EXPECT_EQ(io_->OpenCount(), 0);
+        DestroyWindow(window);
+    }
+}
+
+TEST_F(UsbCameraTest, CutOffJpegFramesAreDroppedAndCountedAndPaddedOnesShown)
+{
+    const HWND window = Previewing(UsbCamera());
+    const std::vector<uint8_t> jpeg = JpegBytes(TwoToneImage(kSize, 200, 40));
+    ASSERT_GT(jpeg.size(), 100u);
+    for (const size_t kept : {jpeg.size() / 3, jpeg.size() * 9 / 10, jpeg.size() - 1}) {
+        ASSERT_TRUE(node_->FillBuffer(std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + kept)));
+        PumpEvents();
+    }
+    EXPECT_TRUE(frames_.Frames.empty());
+    EXPECT_EQ(CaptureWindowState(window)->DamagedFrames, 3u);
+
+    // Drivers may pad a frame with zeros after its end marker.
+    std::vector<uint8_t> padded = jpeg;
+    padded.resize(jpeg.size() + 100, 0);
+    ASSERT_TRUE(node_->FillBuffer(padded));
+    PumpEvents();
+    ASSERT_EQ(frames_.Frames.size(), 1u);
+    const std::vector<uint8_t>& bytes = frames_.Frames[0].Bytes;
+    EXPECT_NEAR(bytes.front(), 40, 3) << "the bottom row comes first";
+    EXPECT_NEAR(bytes.back(), 200, 3);
+    EXPECT_TRUE(messages_.Warnings.empty());
+}
+
+TEST_F(UsbCameraTest, TheCameraCapturesAtTheSlowestOfferedRateThatKeepsUpWithThePreview)
+{
+    FakeV4l2Node setup = UsbCamera();
+    setup.Intervals = {{1, 30}, {1, 15}, {1, 5}, {1, 1}};
+    setup.Interval = {1, 15};
+    node_ = &io_->AddNode("/dev/video0", setup);
+    const HWND window = NewWindow();
+    ASSERT_TRUE(capDriverConnect(window, 0));
+    ASSERT_TRUE(capSetCallbackOnFrame(window, &FrameRecorder::Callback));
+    struct TCase {
+        uint16_t previewMs;
+        v4l2_fract interval;
+    };
+    // 1000 / 30 = 33 ms: 1/30 s keeps up with it. Nothing keeps up with 10 ms: the fastest.
+    for (const TCase& test : {TCase{33, {1, 30}}, TCase{66, {1, 15}}, TCase{200, {1, 5}},
+                              TCase{333, {1, 5}}, TCase{5000, {1, 1}}, TCase{10, {1, 30}}}) {
+        SCOPED_TRACE(test.previewMs);
+        ASSERT_TRUE(capPreview(window, false));
+        ASSERT_TRUE(capPreviewRate(window, test.previewMs));
+        ASSERT_TRUE(capPreview(window, true));
+        EXPECT_EQ(node_->Interval.numerator, test.interval.numerator);
+        EXPECT_EQ(node_->Interval.denominator, test.interval.denominator);
+    }
+    // A new rate while previewing restarts the stream at the new interval.
+    const int starts = node_->StreamOns;
+    ASSERT_TRUE(capPreviewRate(window, 200));
+    EXPECT_EQ(node_->Interval.denominator, 5u);
+    EXPECT_EQ(node_->StreamOns, starts + 1);
+    ASSERT_TRUE(capPreviewRate(window, 200));
+    EXPECT_EQ(node_->StreamOns, starts + 1) << "the same rate again changes nothing";
+    ASSERT_TRUE(node_->FillBuffer(JpegBytes(TwoToneImage(kSize, 90, 90))));
+    PumpEvents();
+    EXPECT_EQ(frames_.Frames.size(), 1u);
+    EXPECT_TRUE(messages_.Warnings.empty());
+}
+
+TEST_F(UsbCameraTest, TheSilenceAllowedGrowsWithTheFrameIntervalAndTheExposure)
+{
+    Install({.FrameTimeoutMs = 0, .UnplugCheckMs = 300});
+    struct TCase {
+        const char* name;
+        std::vector<v4l2_fract> intervals;
+        std::optional<int32_t> exposure;  // 100 us units
+        bool warned;
+    };
+    for (const TCase& test : {TCase{"2 s frames", {{2, 1}}, std::nullopt, false},
+                              TCase{"5 s exposure", {}, 50000, false},
+                              TCase{"neither", {}, std::nullopt, true}}) {
+        SCOPED_TRACE(test.name);
+        messages_.Warnings.clear();
+        FakeV4l2Node setup = UsbCamera();
+        setup.Intervals = test.intervals;
+        setup.Interval = {1, 1};
+        if (test.exposure) {
+            setup.Controls = {ExposureTime()};
+            setup.Values = {{V4L2_CID_EXPOSURE_ABSOLUTE, *test.exposure}};
+        }
+        const HWND window = Previewing(setup);
+        PumpEvents();
+        PumpEvents();
+        EXPECT_EQ(!messages_.Warnings.empty(), test.warned);
+        DestroyWindow(window);
+    }
+}
+
+TEST_F(UsbCameraTest, TheSourceDialogFollowsTheCamerasAutomaticAndManualControls)
+{
+    FakeV4l2Node setup = UsbCamera();
+    setup.Controls = {Control(V4L2_CID_EXPOSURE_AUTO, V4L2_CTRL_TYPE_MENU, "Auto Exposure", 0, 3,
+                              V4L2_CTRL_FLAG_UPDATE),
+                      ExposureTime()};
+    setup.MenuNames = {{V4L2_CID_EXPOSURE_AUTO, {"", "Manual Mode", "", "Aperture Priority Mode"}}};
+    setup.Values = {{V4L2_CID_EXPOSURE_AUTO, 3}, {V4L2_CID_EXPOSURE_ABSOLUTE, 156}};
+    setup.AutoPairs = {{V4L2_CID_EXPOSURE_AUTO, 1, V4L2_CID_EXPOSURE_ABSOLUTE, 300}};
+    const HWND window = Previewing(setup);
+
+    answer_ = [](QDialog& dialog) {
+        auto* mode = dialog.findChild<QComboBox*>(QString("control%1").arg(V4L2_CID_EXPOSURE_AUTO));
+        auto* time = dialog.findChild<QWidget*>(QString("control%1").arg(V4L2_CID_EXPOSURE_ABSOLUTE));
+        auto* timeValue = time->findChild<QSpinBox*>();
+        auto* refusal = dialog.findChild<QLabel*>("refusal");
+        EXPECT_FALSE(time->isEnabled()) << "inactive while the exposure is automatic";
+
+        // A value the camera refuses is shown refused, and the editor shows the camera's.
+        timeValue->setValue(500);
+        EXPECT_FALSE(refusal->isHidden());
+        EXPECT_TRUE(refusal->text().startsWith("\"Exposure Time, Absolute\" was not changed"))
+            << refusal->text().toStdString();
+        EXPECT_EQ(timeValue->value(), 156);
+
+        // The mode is flagged to update others: every control is read again.
+        mode->setCurrentIndex(mode->findData(1));
+        EXPECT_TRUE(time->isEnabled());
+        timeValue->setValue(500);
+        EXPECT_TRUE(refusal->isHidden());
+        EXPECT_EQ(timeValue->value(), 500);
+
+        mode->setCurrentIndex(mode->findData(3));
+        EXPECT_FALSE(time->isEnabled());
+        EXPECT_EQ(timeValue->value(), 300) << "the camera's own exposure";
+        return int(QDialog::Accepted);
+    };
+    ASSERT_TRUE(capDlgVideoSource(window));
+    EXPECT_EQ(node_->Values[V4L2_CID_EXPOSURE_AUTO], 3);
+    EXPECT_EQ(node_->Values[V4L2_CID_EXPOSURE_ABSOLUTE], 300);
+}
+}  // namespace
