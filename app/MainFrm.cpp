@@ -11,6 +11,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "modes/SearchBrownUnit.h"
 #include "platform/capture/VfwCapture.h"
 #include "platform/controls/MessageBox.h"
 #include "settings/OptionsFrm.h"
@@ -181,7 +182,8 @@ void TMainForm::CreateWorkingModes()
         {"View", MenuItem_View, false, nullptr},
         {"SearchPhase", MenuItem_Phase, true, nullptr},
         {"SearchKlin", MenuItem_Klin, false, nullptr},
-        {"SearchBrown", MenuItem_Brown, true, nullptr},
+        {"SearchBrown", MenuItem_Brown, true,
+         [](TVideoImageForm* form) { return std::make_unique<TSearchBrown>(form); }},
     };
 }
 
