@@ -11,6 +11,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "modes/SearchBrownUnit.h"
 #include "modes/SearchKlinUnit.h"
 #include "modes/SearchPhaseUnit.h"
 #include "platform/capture/VfwCapture.h"
@@ -185,7 +186,8 @@ void TMainForm::CreateWorkingModes()
          [](TVideoImageForm* form) { return std::make_unique<TSearchPhase>(form); }},
         {"SearchKlin", MenuItem_Klin, false,
          [](TVideoImageForm* form) { return std::make_unique<TSearchKlin>(form); }},
-        {"SearchBrown", MenuItem_Brown, true, nullptr},
+        {"SearchBrown", MenuItem_Brown, true,
+         [](TVideoImageForm* form) { return std::make_unique<TSearchBrown>(form); }},
     };
 }
 

@@ -17,8 +17,10 @@
 #include "app/MainFrm.h"
 #include "graph3d/Graph3D.h"
 #include "modes/SearchKlinUnit.h"
+#include "modes/SearchBrownUnit.h"
 #include "platform/capture/fake/TFakeCapture.h"
 #include "platform/controls/MessageBox.h"
+#include "platform/controls/TImage.h"
 #include "settings/OptionsFrm.h"
 #include "settings/TOptionsForm.h"
 #include "video/VideoImageFrm.h"
@@ -414,6 +416,37 @@ TEST_F(MainForm, ThePhaseModeShowsItsGraphUntilTheModeIsLeft)
     form->MenuItem_View->trigger();
     EXPECT_TRUE(VideoImageForm->PanelRight->findChildren<TGraph3D*>().isEmpty());
     EXPECT_FALSE(VideoImageForm->OnFrame);
+}
+
+TEST_F(MainForm, ToolButton3RunsATrackingStepOnlyInTheTrackingMode)
+{
+    UseTestBitmap();
+    WriteIniString("General", "Mode", "SearchBrown");
+    Start();
+    auto* tracking = dynamic_cast<TSearchBrown*>(form->ModeObject());
+    ASSERT_NE(tracking, nullptr);
+    EXPECT_EQ(tracking->Track.size(), 1u);
+    EXPECT_EQ(tracking->ChartImage->parentWidget(), VideoImageForm->PanelRight);
+    form->ToolButton3->click();
+    form->ToolButton3->click();
+    EXPECT_EQ(tracking->Track.size(), 3u);
+
+    // Chosen again, the mode starts a new track on the picture shown now.
+    form->MenuItem_Brown->trigger();
+    tracking = dynamic_cast<TSearchBrown*>(form->ModeObject());
+    ASSERT_NE(tracking, nullptr);
+    EXPECT_EQ(tracking->Track.size(), 1u);
+    EXPECT_EQ(VideoImageForm->PanelRight->findChildren<TImage*>().size(), 1);
+
+    // In any other mode the button does nothing: a step would move the selection.
+    for (QAction* item : {form->MenuItem_Klin, form->MenuItem_View, form->MenuItem_Phase}) {
+        SCOPED_TRACE(item->text().toStdString());
+        item->trigger();
+        EXPECT_TRUE(VideoImageForm->PanelRight->findChildren<TImage*>().isEmpty());
+        VideoImageForm->SelectionRect = TRect{};
+        form->ToolButton3->click();
+        EXPECT_TRUE(VideoImageForm->SelectionRect.IsEmpty());
+    }
 }
 
 }  // namespace

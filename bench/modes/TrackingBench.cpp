@@ -1,0 +1,106 @@
+// One tracking step at 1920 x 1080 with a track of N points before the step:
+// the search in the 11 x 11 window, ClearOverlay, the trajectory and the
+// cross, the chart with both curves and the update of every lag's mean, in a
+// shown image window under the offscreen platform. Each step adds a point, as
+// in use, so a run of a few hundred steps lengthens the track by that much.
+//
+//   x_memcpy     the step against a memcpy of the frame in the same run;
+//   clear_share  the part of the step spent in ClearOverlay.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QWindow>
+
+#include "bench/video/BenchTiming.h"
+#include "modes/SearchBrownUnit.h"
+#include "settings/OptionsFrm.h"
+#include "video/VideoImageFrm.h"
+
+namespace {
+
+constexpr int32_t kWidth = 1920;
+constexpr int32_t kHeight = 1080;
+
+class TTrackingWindow {
+public:
+    explicit TTrackingWindow(size_t points)
+    {
+        IniFileName = (folder_.path() + "/korvan.ini").toStdString();
+        WriteIniString("General", "ShowRight", "1");
+        QAction* items[4];
+        for (QAction*& item : items)
+            item = menu_.addAction("item");
+        form_ = std::make_unique<TVideoImageForm>(nullptr, TVideoMenuItems{items[0], items[1], items[2], items[3]});
+        form_->FrameBitmap().SetSize(kWidth, kHeight);
+        form_->UpdateLayout();
+        form_->show();
+        while (!form_->windowHandle()->isExposed())
+            QCoreApplication::processEvents();
+
+        // A random walk of `points` positions; the particle sits on the last.
+        std::vector<TPoint> walk{{kWidth / 2, kHeight / 2}};
+        std::mt19937 random(5);
+        std::uniform_int_distribution<int32_t> move(-3, 3);
+        while (walk.size() < points)
+            walk.push_back({std::clamp(walk.back().x + move(random), 0, kWidth - 1),
+                            std::clamp(walk.back().y + move(random), 0, kHeight - 1)});
+        particle_ = walk.back();
+        form_->FrameBitmap().Canvas().SetPixel(particle_.x, particle_.y, TColor(0, 0, 0));
+
+        mode_ = std::make_unique<TSearchBrown>(form_.get());
+        mode_->Track = walk;
+        mode_->MsdByLag.assign(points, 0.0);
+        for (size_t i = 1; i < points; ++i)
+            mode_->MsdByLag[i] = double(i);
+        form_->SelectionRect = TRect{particle_.x - 5, particle_.y - 5, particle_.x + 6, particle_.y + 6};
+        form_->repaint();
+
+        frame_.assign(size_t(form_->FrameBitmap().ByteCount()), 0);
+        spare_ = frame_;
+    }
+
+    double Step()
+    {
+        const double start = ThreadSeconds();
+        mode_->ProcessFrame(nullptr, form_.get());
+        return ThreadSeconds() - start;
+    }
+
+    double ClearSeconds() { return SecondsPerRun([&] { form_->ClearOverlay(); }); }
+    double MemcpySeconds() { return ::MemcpySeconds(spare_.data(), frame_.data(), frame_.size()); }
+
+private:
+    QTemporaryDir folder_;
+    QMenu menu_;
+    std::unique_ptr<TVideoImageForm> form_;
+    std::unique_ptr<TSearchBrown> mode_;
+    TPoint particle_;
+    std::vector<uint8_t> frame_, spare_;
+};
+
+void BM_TrackingStep(benchmark::State& state)
+{
+    TTrackingWindow window(size_t(state.range(0)));
+    const double memcpySeconds = window.MemcpySeconds();
+    double total = 0;
+    for (auto _ : state) {
+        const double seconds = window.Step();
+        state.SetIterationTime(seconds);
+        total += seconds;
+    }
+    const double mean = total / double(state.iterations());
+    state.counters["x_memcpy"] = mean / memcpySeconds;
+    state.counters["clear_share"] = window.ClearSeconds() / mean;
+}
+
+BENCHMARK(BM_TrackingStep)->ArgName("points")->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,43 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "modes/SearchMode.h"
+#include "modes/TrackRaster.h"
+#include "platform/raster/TCanvas.h"
+
+class TBitmap;
+class TImage;
+class TVideoImageForm;
+
+// Particle trajectory tracking: follows the darkest pixel of an 11 x 11 search
+// window (the image window's selection, moved with the particle) from step to
+// step, draws the trajectory on the overlay and charts, in the right panel,
+// the squared displacement from the start against time (red) and the mean
+// squared displacement against the time lag (green).
+class TSearchBrown : public TSearchMode {
+public:
+    // Hooks the image window's frame, puts the chart into its right panel and
+    // runs the first step on the frame shown now.
+    explicit TSearchBrown(TVideoImageForm* Form);
+    // Unhooks the frame first, then frees the chart.
+    ~TSearchBrown() override;
+    TSearchBrown(const TSearchBrown&) = delete;
+    TSearchBrown& operator=(const TSearchBrown&) = delete;
+
+    // One tracking step on Form's frame, selection and overlay; Sender is ignored.
+    void ProcessFrame(QObject* Sender, TVideoImageForm* Form) override;
+
+    TVideoImageForm* ImageForm;           // not owned
+    std::vector<TPoint> Track;            // particle positions, one per step; [0] is the start
+    std::vector<double> MsdByLag;         // mean squared displacement per lag; [0] = 0
+    std::vector<double> SqDispFromStart;  // squared distance of each point from Track[0]
+    TImage* ChartImage;                   // the chart in the right panel, owned
+
+private:
+    void DrawTrajectory(TBitmap& overlay);
+    void DrawChart();
+
+    TTrackRaster trackRaster_;        // the trajectory's pixels on the overlay
+    std::vector<uint64_t> squares_;  // SqDispFromStart as integers
+};

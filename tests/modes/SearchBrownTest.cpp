@@ -1,0 +1,316 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <QAction>
+#include <QFrame>
+#include <QMenu>
+#include <QTemporaryDir>
+
+#include "modes/SearchBrownUnit.h"
+#include "platform/controls/TImage.h"
+#include "settings/OptionsFrm.h"
+#include "video/VideoImageFrm.h"
+
+namespace {
+
+constexpr TColor kRed(255, 0, 0);
+constexpr TColor kGreen(0, 128, 0);
+constexpr TColor kGray(100, 100, 100);
+constexpr TColor kDark(10, 10, 10);
+
+// An image window with a grey frame of the given size, laid out with its right
+// panel as large as the frame, and the tracking mode on it once Start runs.
+class Tracking : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        IniFileName = (dir.path() + "/korvan.ini").toStdString();
+        WriteIniString("General", "ShowRight", "1");
+        QAction* items[4];
+        for (QAction*& item : items)
+            item = menu.addAction("item");
+        form = std::make_unique<TVideoImageForm>(nullptr, TVideoMenuItems{items[0], items[1], items[2], items[3]});
+    }
+
+    void TearDown() override
+    {
+        mode.reset();
+        form.reset();
+        IniFileName.clear();
+    }
+
+    void SetFrame(int32_t width, int32_t height)
+    {
+        Frame().SetSize(width, height);
+        Frame().Canvas().Brush.Color = kGray;
+        Frame().Canvas().FillRect(TRect{0, 0, width, height});
+        form->UpdateLayout();
+    }
+
+    TBitmap& Frame() { return form->FrameBitmap(); }
+    TCanvas& Overlay() { return form->ImageControl->Canvas(); }
+    TCanvas& Chart() { return mode->ChartImage->Canvas(); }
+
+    void Start() { mode = std::make_unique<TSearchBrown>(form.get()); }
+    void Step() { mode->ProcessFrame(nullptr, form.get()); }
+
+    QTemporaryDir dir;
+    QMenu menu;
+    std::unique_ptr<TVideoImageForm> form;
+    std::unique_ptr<TSearchBrown> mode;
+};
+
+// The pixels of `canvas` in rows top..bottom-1 that differ from `expected`.
+std::string Differences(TCanvas& canvas, TCanvas& expected, int32_t top, int32_t bottom)
+{
+    std::string out;
+    const TRect all = expected.ClipRect();
+    for (int32_t y = top; y < bottom; ++y)
+        for (int32_t x = all.Left; x < all.Right; ++x)
+            if (canvas.Pixel(x, y) != expected.Pixel(x, y))
+                out.append(std::to_string(x)).append(",").append(std::to_string(y)).append(" ");
+    return out;
+}
+
+TEST_F(Tracking, WithoutSelectionTheDarkestPixelOfTheFrameStartsTheTrackAndTakesTheWindow)
+{
+    SetFrame(40, 30);
+    // Equally dark pixels: the leftmost column wins, then the topmost row.
+    for (const TPoint p : {TPoint{25, 3}, TPoint{17, 20}, TPoint{17, 12}})
+        Frame().Canvas().SetPixel(p.x, p.y, kDark);
+    Frame().Canvas().SetPixel(3, 28, TColor(10, 10, 11));  // one step brighter
+    Start();
+
+    ASSERT_EQ(mode->Track, (std::vector<TPoint>{{17, 12}}));
+    EXPECT_EQ(form->SelectionRect, (TRect{12, 7, 23, 18}));
+    EXPECT_EQ(mode->MsdByLag, std::vector<double>{0});
+    EXPECT_EQ(mode->SqDispFromStart, std::vector<double>{0});
+
+    // The overlay: white, the new window's outline, and a 5 x 5 diagonal cross.
+    TBitmap expected(40, 30);
+    expected.Canvas().DrawFocusRect(TRect{12, 7, 23, 18});
+    for (int32_t k = -2; k <= 2; ++k) {
+        expected.Canvas().SetPixel(17 + k, 12 + k, kRed);
+        expected.Canvas().SetPixel(17 - k, 12 + k, kRed);
+    }
+    EXPECT_EQ(Differences(Overlay(), expected.Canvas(), 0, 30), "");
+}
+
+TEST_F(Tracking, AUniformWindowDriftsFivePixelsLeftAndUpPerStepDrawingTheTrajectory)
+{
+    SetFrame(60, 60);
+    form->SelectionRect = TRect{30, 30, 41, 41};
+    Start();
+    for (int i = 0; i < 3; ++i)
+        Step();
+    EXPECT_EQ(mode->Track, (std::vector<TPoint>{{30, 30}, {25, 25}, {20, 20}, {15, 15}}));
+    EXPECT_EQ(form->SelectionRect, (TRect{10, 10, 21, 21}));
+    // The trajectory runs along the diagonal from the start to the cross on the last point.
+    for (int32_t k = 13; k <= 30; ++k)
+        EXPECT_EQ(Overlay().Pixel(k, k), kRed) << k;
+    EXPECT_NE(Overlay().Pixel(12, 12), kRed);
+    EXPECT_NE(Overlay().Pixel(31, 31), kRed);
+    EXPECT_EQ(Overlay().Pixel(40, 40), clWhite);  // the old marks are wiped
+}
+
+TEST_F(Tracking, ASearchWindowReachingOutsideTheFrameCountsOutsidePixelsAsWhite)
+{
+    struct Case {
+        const char* name;
+        TRect selection;
+        TPoint dark;
+        TPoint found;
+    };
+    const Case cases[] = {
+        {"partly outside, dark pixel inside", {-4, -3, 7, 8}, {1, 2}, {1, 2}},
+        {"partly outside, uniform inside", {-4, -3, 7, 8}, {30, 30}, {0, 0}},
+        {"partly outside on the far side", {15, 15, 26, 26}, {30, 30}, {15, 15}},
+        {"wholly outside: its first pixel", {-100, -90, -89, -79}, {1, 2}, {-100, -90}},
+        {"wholly outside beyond the far corner", {40, 50, 51, 61}, {1, 2}, {40, 50}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetFrame(20, 20);
+        Frame().Canvas().SetPixel(c.dark.x, c.dark.y, kDark);
+        form->SelectionRect = c.selection;
+        Start();
+        ASSERT_EQ(mode->Track, std::vector<TPoint>{c.found});
+        EXPECT_EQ(form->SelectionRect, (TRect{c.found.x - 5, c.found.y - 5, c.found.x + 6, c.found.y + 6}));
+        Step();
+        mode.reset();
+    }
+}
+
+TEST_F(Tracking, AOnePixelFrame)
+{
+    SetFrame(1, 1);
+    Start();
+    Step();
+    EXPECT_EQ(mode->Track, (std::vector<TPoint>{{0, 0}, {0, 0}}));
+    EXPECT_EQ(form->SelectionRect, (TRect{-5, -5, 6, 6}));
+    EXPECT_EQ(Overlay().Pixel(0, 0), kRed);
+}
+
+// The label's pieces with the fonts they are drawn in, the delta written as
+// itself in the face that shows the symbol font.
+void DrawExpectedLabel(TCanvas& canvas)
+{
+    canvas.TextOut(5, 10, "(");
+    canvas.Font.Name = "DejaVu Sans";
+    canvas.TextOut(10, 10, "\u0394");
+    canvas.Font.Name = "MS Sans Serif";
+    canvas.TextOut(18, 10, "R)");
+    canvas.Font.SetHeight(6);
+    canvas.TextOut(30, 5, "2");
+    canvas.Font.SetSize(8);
+    canvas.TextOut(40, 10, "(t)");
+}
+
+TEST_F(Tracking, TheFirstStepChartShowsOnlyTheAxisAndTheLabel)
+{
+    SetFrame(100, 63);
+    Start();
+    ASSERT_EQ(mode->ChartImage->Picture().Width(), 100);
+    ASSERT_EQ(mode->ChartImage->Picture().Height(), 63);
+    TBitmap expected(100, 63);
+    expected.Canvas().MoveTo(1, 62);
+    expected.Canvas().LineTo(99, 62);
+    DrawExpectedLabel(expected.Canvas());
+    EXPECT_EQ(Differences(Chart(), expected.Canvas(), 0, 63), "");
+
+    // Each piece puts ink into its own cell, the exponent higher than the rest.
+    struct Piece {
+        int32_t left, right, top, bottom;
+    };
+    for (const Piece p : {Piece{5, 10, 10, 24}, Piece{10, 18, 10, 24}, Piece{18, 30, 10, 24},
+                          Piece{30, 40, 5, 12}, Piece{40, 60, 10, 24}}) {
+        int ink = 0;
+        for (int32_t y = p.top; y < p.bottom; ++y)
+            for (int32_t x = p.left; x < p.right; ++x)
+                ink += Chart().Pixel(x, y) == clBlack;
+        EXPECT_GT(ink, 0) << p.left;
+    }
+}
+
+TEST_F(Tracking, AfterTheSecondStepEachCurveIsOneSegmentRedFloorGreenRoundedHalfToEven)
+{
+    // One column to the right: s = 1, M = 1, D = 2, and s * H / D = 31.5 for
+    // H = 63: red ends 31 rows above the bottom, green 32.
+    SetFrame(100, 63);
+    Frame().Canvas().SetPixel(50, 30, kDark);
+    Start();
+    Frame().Canvas().SetPixel(50, 30, kGray);
+    Frame().Canvas().SetPixel(51, 30, kDark);
+    Step();
+    EXPECT_EQ(mode->Track, (std::vector<TPoint>{{50, 30}, {51, 30}}));
+    EXPECT_EQ(mode->MsdByLag, (std::vector<double>{0, 1}));
+    EXPECT_EQ(mode->SqDispFromStart, (std::vector<double>{0, 1}));
+
+    TBitmap expected(100, 63);
+    TCanvas& canvas = expected.Canvas();
+    canvas.MoveTo(1, 62);
+    canvas.LineTo(99, 62);
+    canvas.Pen.Color = kRed;
+    canvas.MoveTo(1, 62);
+    canvas.LineTo(51, 62 - 31);
+    canvas.Pen.Color = kGreen;
+    canvas.MoveTo(1, 62);
+    canvas.LineTo(51, 62 - 32);
+    // Below the label the chart is exactly this.
+    EXPECT_EQ(Differences(Chart(), canvas, 25, 63), "");
+}
+
+TEST_F(Tracking, AStillParticleKeepsBothCurvesOnTheBottomRow)
+{
+    SetFrame(90, 60);
+    Frame().Canvas().SetPixel(40, 30, kDark);
+    Start();
+    Step();
+    Step();
+    EXPECT_EQ(mode->MsdByLag, (std::vector<double>{0, 0, 0}));
+    TBitmap expected(90, 60);
+    TCanvas& canvas = expected.Canvas();
+    canvas.MoveTo(1, 59);
+    canvas.LineTo(89, 59);
+    canvas.Pen.Color = kGreen;
+    canvas.MoveTo(1, 59);
+    canvas.LineTo(90 * 2 / 3 + 1, 59);
+    EXPECT_EQ(Differences(Chart(), canvas, 25, 60), "");
+}
+
+TEST_F(Tracking, MsdByLagIsTheMeanOverAllPairsAfterThousandsOfRandomSteps)
+{
+    SetFrame(120, 120);
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int32_t> move(-5, 5);
+    TPoint at{60, 60};
+    Frame().Canvas().SetPixel(at.x, at.y, kDark);
+    Start();
+    for (int step = 0; step < 3000; ++step) {
+        Frame().Canvas().SetPixel(at.x, at.y, kGray);
+        at.x = std::clamp(at.x + move(random), 0, 119);
+        at.y = std::clamp(at.y + move(random), 0, 119);
+        Frame().Canvas().SetPixel(at.x, at.y, kDark);
+        Step();
+    }
+    const std::vector<TPoint>& track = mode->Track;
+    ASSERT_EQ(track.size(), 3001u);
+    ASSERT_EQ(track.back(), at);
+    ASSERT_EQ(mode->MsdByLag.size(), track.size());
+    ASSERT_EQ(mode->SqDispFromStart.size(), track.size());
+    for (size_t lag = 1; lag < track.size(); ++lag) {
+        double sum = 0;
+        for (size_t j = lag; j < track.size(); ++j) {
+            const double dx = track[j].x - track[j - lag].x;
+            const double dy = track[j].y - track[j - lag].y;
+            sum += dx * dx + dy * dy;
+        }
+        const double mean = sum / double(track.size() - lag);
+        ASSERT_LE(std::abs(mode->MsdByLag[lag] - mean), 1e-9 * std::max(mean, 1.0)) << lag;
+    }
+    for (size_t i = 0; i < track.size(); ++i) {
+        const double dx = track[i].x - track[0].x;
+        const double dy = track[i].y - track[0].y;
+        ASSERT_EQ(mode->SqDispFromStart[i], dx * dx + dy * dy) << i;
+    }
+}
+
+TEST_F(Tracking, TheChartKeepsItsBitmapSizeWhenThePanelIsResized)
+{
+    SetFrame(80, 50);
+    Start();
+    ASSERT_EQ(mode->ChartImage->parentWidget(), form->PanelRight);
+    form->show();  // a hidden panel reports its new size only when shown
+    form->PanelRight->resize(120, 70);
+    Step();
+    EXPECT_EQ(mode->ChartImage->size(), QSize(120, 70));
+    EXPECT_EQ(mode->ChartImage->Picture().Width(), 80);
+    EXPECT_EQ(mode->ChartImage->Picture().Height(), 50);
+    // The axis of a 70-pixel-high chart lies below the bitmap.
+    for (int32_t x = 0; x < 80; ++x)
+        ASSERT_EQ(Chart().Pixel(x, 49), clWhite) << x;
+}
+
+TEST_F(Tracking, FramesReachTheModeWhileItLivesAndItsMarksStayAfterIt)
+{
+    SetFrame(30, 20);
+    Frame().Canvas().SetPixel(10, 8, kDark);
+    Start();
+    ASSERT_TRUE(form->OnFrame);
+    form->OnFrame(form.get(), form.get());
+    EXPECT_EQ(mode->Track.size(), 2u);
+
+    mode.reset();
+    EXPECT_FALSE(form->OnFrame);
+    EXPECT_EQ(form->PanelRight->findChild<TImage*>(), nullptr);
+    EXPECT_EQ(Overlay().Pixel(10, 8), kRed);
+}
+
+}  // namespace
