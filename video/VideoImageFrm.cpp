@@ -86,13 +86,11 @@ void TVideoImageForm::UpdateLayout()
     } else {
         PaintBoxBottom->hide();
     }
-    if (ReadIniBool("General", "ShowRight", true)) {
-        const int32_t bottom = PaintBoxBottom->isHidden() ? h : stripBottom;
-        PanelRight->setGeometry(w, 0, w, bottom);
-        PanelRight->show();
-    } else {
-        PanelRight->hide();
-    }
+    // A hidden panel keeps the bounds it would have: a mode that fills it is
+    // created before the next layout shows it, and takes its size from it.
+    const int32_t panelBottom = PaintBoxBottom->isHidden() ? h : stripBottom;
+    PanelRight->setGeometry(w, 0, w, panelBottom);
+    PanelRight->setVisible(ReadIniBool("General", "ShowRight", true));
     WrapControls();
 }
 

@@ -56,4 +56,15 @@ TEST_F(VideoLayout, AFrameTooLowForAStripGivesItNoHeight)
     EXPECT_EQ(Bounds(form->PanelRight), QRect(50, 0, 50, 17 + 17 / 3));
 }
 
+TEST_F(VideoLayout, AHiddenPanelKeepsTheBoundsItWouldHave)
+{
+    WriteIniString("General", "ShowIntens", "1");
+    WriteIniString("General", "ShowRight", "0");
+    form->FrameBitmap().SetSize(320, 240);
+    form->UpdateLayout();
+    EXPECT_TRUE(form->PanelRight->isHidden());
+    EXPECT_EQ(form->PanelRight->geometry(), QRect(320, 0, 320, 320));
+    EXPECT_EQ(form->size(), QSize(320, 320));
+}
+
 }  // namespace
