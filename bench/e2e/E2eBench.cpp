@@ -73,7 +73,7 @@ double CpuSeconds()
 // over noise, so that every frame differs as a camera's do.
 std::vector<std::vector<uint8_t>> FrameRing(int width, int height, int count)
 {
-    std::vector<std::vector<uint8_t>> ring(size_t(count));
+    std::vector<std::vector<uint8_t>> ring(static_cast<size_t>(count));
     std::mt19937 random(11);
     for (int i = 0; i < count; ++i) {
         std::vector<uint8_t>& frame = ring[size_t(i)];

@@ -30,12 +30,23 @@ inline int32_t VectorPixels(int32_t count, size_t slack)
     return int32_t(pixels);
 }
 
+// Rows at least this long go to memory past the caches: a whole frame's worth
+// of them would only push the frame itself out.
+constexpr int32_t StreamPixels = 512;
+
 void Opaque(const uint8_t* bgr, uint32_t* out, int32_t count, size_t slack)
 {
     const __m256i alpha = _mm256_set1_epi32(int(0xFF000000u));
     const int32_t vector = VectorPixels(count, slack);
     int32_t x = 0;
-    for (; x < vector; x += 8)
+    if (vector >= StreamPixels) {
+        for (; x < count && (reinterpret_cast<uintptr_t>(out + x) & 31) != 0; ++x)
+            out[x] = 0xFF000000u | Bgr(bgr + 3 * x);
+        for (; x + 8 <= vector; x += 8)
+            _mm256_stream_si256(reinterpret_cast<__m256i*>(out + x), _mm256_or_si256(Expand8(bgr + 3 * x), alpha));
+        _mm_sfence();
+    }
+    for (; x + 8 <= vector; x += 8)
         Store(out + x, _mm256_or_si256(Expand8(bgr + 3 * x), alpha));
     for (; x < count; ++x)
         out[x] = 0xFF000000u | Bgr(bgr + 3 * x);

@@ -40,9 +40,24 @@ void TImage::SetAutoSize(bool on)
 void TImage::SetTransparent(bool on)
 {
     transparent_ = on;
-    setAttribute(Qt::WA_OpaquePaintEvent, !on);
+    UpdateOpaque();
     Stale(kEverything);
     PictureChanged();
+}
+
+// An opaque picture that covers the whole widget paints every pixel of it, so
+// Qt need not paint what lies beneath first; elsewhere the parent shows around
+// the picture.
+void TImage::UpdateOpaque()
+{
+    setAttribute(Qt::WA_OpaquePaintEvent,
+                 !transparent_ && picture_.Width() >= width() && picture_.Height() >= height());
+}
+
+void TImage::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    UpdateOpaque();
 }
 
 QSize TImage::sizeHint() const
@@ -96,6 +111,7 @@ void TImage::PictureChanged()
         shownSize_ = pictureSize;
         resize(pictureSize);
     }
+    UpdateOpaque();
     if (everything && transparent_)
         Stale(kEverything);
     if (everything)

@@ -55,12 +55,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void PictureChanged();
+    void UpdateOpaque();
     void Stale(const TRect& area);
     void OverlayChanged(std::span<const TRect> areas, bool everywhere);
     bool PaintDirect(QPainter& painter, const QRegion& region);
