@@ -4,7 +4,13 @@
 // frames delivered, stored and painted. The frames come from a ring filled
 // before the clock starts, so the figure is the program's own cost.
 //
-//   korvan_e2e [--mode View|SearchBrown] [--seconds N] [--fps N] [--width W --height H]
+//   korvan_e2e [--mode View|SearchBrown] [--seconds N] [--fps N] [--rate N] [--width W --height H]
+//
+// --fps is the camera's frame rate, --rate the program's preview rate
+// (General/FramesPerSec), 100 by default: a frame that arrives sooner than
+// 1/rate after the last one delivered is dropped by the capture window, so a
+// rate of exactly 60 also drops the camera frames that the timer of this busy
+// test delivers a little early.
 #include <sys/resource.h>
 
 #include <cstdio>
@@ -33,6 +39,7 @@ struct TOptions {
     std::string mode = "View";
     double seconds = 10;
     int fps = 60;
+    int rate = 100;
     int width = 1920;
     int height = 1080;
 };
@@ -49,6 +56,8 @@ TOptions ParseOptions(int argc, char** argv)
             options.seconds = std::atof(value);
         else if (name == "--fps")
             options.fps = std::atoi(value);
+        else if (name == "--rate")
+            options.rate = std::atoi(value);
         else if (name == "--width")
             options.width = std::atoi(value);
         else if (name == "--height")
@@ -108,7 +117,7 @@ void WriteSettings(const TOptions& options)
     for (const auto& [key, value] : std::vector<std::pair<const char*, std::string>>{
              {"TestMode", "0"}, {"ShowIntens", "1"}, {"AvgIntensity", "0"}, {"HorzMA", "1"},
              {"HorzMAPeriod", "1"}, {"TimeMA", "1"}, {"TimeMAPeriod", "5"},
-             {"FramesPerSec", std::to_string(options.fps)}, {"Mode", options.mode}})
+             {"FramesPerSec", std::to_string(options.rate)}, {"Mode", options.mode}})
         WriteIniString("General", key, value);
     // Large enough to show the whole frame and the strip.
     WriteIniString("Window", "Left", "0");
@@ -188,9 +197,9 @@ int main(int argc, char* argv[])
     const double cpu = CpuSeconds() - startCpu;
     const double seconds = double(wall.elapsed()) / 1000.0;
 
-    std::printf("mode %s%s, %dx%d at %d frames per second for %.1f s\n", options.mode.c_str(),
-                form.ModeObject() != nullptr ? "" : " (no mode object)", options.width, options.height,
-                options.fps, seconds);
+    std::printf("mode %s%s, %dx%d at %d frames per second (preview rate %d) for %.1f s\n",
+                options.mode.c_str(), form.ModeObject() != nullptr ? "" : " (no mode object)", options.width,
+                options.height, options.fps, options.rate, seconds);
     std::printf("frames offered %d, delivered %d, stored %d, painted %d\n", offered, delivered, stored,
                 painted.Count);
     std::printf("cpu %.3f s, %.2f ms per delivered frame, %.1f %% of one core\n", cpu,

@@ -23,6 +23,7 @@
 
 #include "bench/video/BenchTiming.h"
 #include "platform/capture/VfwCapture.h"
+#include "platform/controls/ShownImage.h"
 #include "platform/raster/ScanlineBytes.h"
 #include "settings/OptionsFrm.h"
 #include "video/VideoImageFrm.h"
@@ -123,6 +124,32 @@ void SizesAndStrips(benchmark::internal::Benchmark* b)
     for (int64_t averaged : {0, 1})
         b->Args({640, 480, averaged})->Args({1920, 1080, averaged});
 }
+
+// The frame alone turned into the 32-bit pixels Qt shows, as the repaint does
+// it, into an image the size of the frame.
+void BM_ShownFrame(benchmark::State& state)
+{
+    const int32_t width = int32_t(state.range(0)), height = int32_t(state.range(1));
+    TBitmap frame(width, height), overlay(width, height);
+    std::mt19937 random(5);
+    for (int32_t i = 0; i < frame.ByteCount(); ++i)
+        frame.Bits()[i] = uint8_t(random());
+    TOverlayMarks marks(overlay);
+    marks.Refresh();
+    QImage shown(width, height, QImage::Format_RGB32);
+    std::vector<uint8_t> spare(size_t(frame.ByteCount()));
+    const double memcpySeconds = MemcpySeconds(spare.data(), frame.Bits(), spare.size());
+    double total = 0;
+    for (auto _ : state) {
+        const double start = ThreadSeconds();
+        ComposeArea(frame, &overlay, &marks, shown.rect(), shown.bits(), shown.bytesPerLine());
+        const double seconds = ThreadSeconds() - start;
+        state.SetIterationTime(seconds);
+        total += seconds;
+    }
+    state.counters["x_memcpy"] = total / double(state.iterations()) / memcpySeconds;
+}
+BENCHMARK(BM_ShownFrame)->ArgNames({"w", "h"})->Args({1920, 1080})->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 BENCHMARK(BM_HandleFrame)->Apply(SizesAndStrips);
 BENCHMARK(BM_HandleFrameAndRepaint)->Apply(SizesAndStrips);

@@ -8,45 +8,36 @@ namespace {
 
 using ShownImageRows::Bgr;
 
-// Eight pixels from the 24 bytes at p (32 read) as 0x00RRGGBB each: pixels 0-3
-// go to the low half, 4-7 to the high half, each byte triple to its slot.
+// Eight pixels from the 24 bytes at p (28 read) as 0x00RRGGBB each: pixels 0-3
+// come to the low half and 4-7 to the high half, each byte triple to its slot,
+// with no move across the halves.
 inline __m256i Expand8(const uint8_t* p)
 {
-    const __m256i toLanes = _mm256_setr_epi32(0, 1, 2, 0, 3, 4, 5, 0);
     const __m256i toSlots = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,
                                              0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    return _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(v, toLanes), toSlots);
+    const __m256i v = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12)), 1);
+    return _mm256_shuffle_epi8(v, toSlots);
 }
 
 inline void Store(uint32_t* out, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), v); }
 
-// Pixels whose eight-pixel load (32 bytes from the first) stays in readable memory.
+// Pixels whose eight-pixel loads (28 bytes from the first) stay in readable memory.
 inline int32_t VectorPixels(int32_t count, size_t slack)
 {
-    const int64_t readable = 3 * int64_t(count) + int64_t(slack > 8 ? 8 : slack);
-    const int64_t loads = readable >= 32 ? (readable - 32) / 24 + 1 : 0;
+    const int64_t readable = 3 * int64_t(count) + int64_t(slack > 4 ? 4 : slack);
+    const int64_t loads = readable >= 28 ? (readable - 28) / 24 + 1 : 0;
     const int64_t pixels = loads * 8 < count ? loads * 8 : count / 8 * 8;
     return int32_t(pixels);
 }
-
-// Rows at least this long go to memory past the caches: a whole frame's worth
-// of them would only push the frame itself out.
-constexpr int32_t StreamPixels = 512;
 
 void Opaque(const uint8_t* bgr, uint32_t* out, int32_t count, size_t slack)
 {
     const __m256i alpha = _mm256_set1_epi32(int(0xFF000000u));
     const int32_t vector = VectorPixels(count, slack);
     int32_t x = 0;
-    if (vector >= StreamPixels) {
-        for (; x < count && (reinterpret_cast<uintptr_t>(out + x) & 31) != 0; ++x)
-            out[x] = 0xFF000000u | Bgr(bgr + 3 * x);
-        for (; x + 8 <= vector; x += 8)
-            _mm256_stream_si256(reinterpret_cast<__m256i*>(out + x), _mm256_or_si256(Expand8(bgr + 3 * x), alpha));
-        _mm_sfence();
-    }
-    for (; x + 8 <= vector; x += 8)
+    for (; x < vector; x += 8)
         Store(out + x, _mm256_or_si256(Expand8(bgr + 3 * x), alpha));
     for (; x < count; ++x)
         out[x] = 0xFF000000u | Bgr(bgr + 3 * x);
