@@ -32,11 +32,32 @@ inline int32_t VectorPixels(int32_t count, size_t slack)
     return int32_t(pixels);
 }
 
+// Long rows go straight to memory, past the caches: what is shown is read next
+// by the display server, not by this program, and a frame's worth of it would
+// only push the frame itself out of the caches.
+constexpr int32_t StreamPixels = 512;
+
 void Opaque(const uint8_t* bgr, uint32_t* out, int32_t count, size_t slack)
 {
     const __m256i alpha = _mm256_set1_epi32(int(0xFF000000u));
     const int32_t vector = VectorPixels(count, slack);
     int32_t x = 0;
+    if (vector >= StreamPixels) {
+        // Every store of the row streams, the odd pixels at both ends too: a
+        // cache line written partly through the caches and partly past them
+        // costs more than the whole line either way.
+        const auto streamOne = [&](int32_t i) {
+            _mm_stream_si32(reinterpret_cast<int*>(out + i), int(0xFF000000u | Bgr(bgr + 3 * i)));
+        };
+        for (; x < vector && (reinterpret_cast<uintptr_t>(out + x) & 31) != 0; ++x)
+            streamOne(x);
+        for (; x + 8 <= vector; x += 8)
+            _mm256_stream_si256(reinterpret_cast<__m256i*>(out + x), _mm256_or_si256(Expand8(bgr + 3 * x), alpha));
+        for (; x < count; ++x)
+            streamOne(x);
+        _mm_sfence();
+        return;
+    }
     for (; x < vector; x += 8)
         Store(out + x, _mm256_or_si256(Expand8(bgr + 3 * x), alpha));
     for (; x < count; ++x)
