@@ -69,6 +69,11 @@ void ComposeArea(const TBitmap& picture, const TBitmap* overlay, const TOverlayM
     const int32_t right = area.left() + area.width();
     for (int32_t y = area.top(); y < area.top() + area.height(); ++y) {
         const uint8_t* src = picture.ScanLine(y);
+        // Rows lie bottom-up: the next one starts below this one in memory,
+        // where the processor does not look ahead by itself.
+        if (const uint8_t* next = picture.ScanLine(y + 1))
+            for (int32_t line = 0; line < 4; ++line)
+                __builtin_prefetch(next + 3 * left + 64 * line);
         auto* dst = reinterpret_cast<uint32_t*>(out + qsizetype(y - area.top()) * outStride) - left;
         const auto opaque = [&](int32_t from, int32_t to) {
             rows.Opaque(src + 3 * from, dst + from, to - from, SlackAfter(picture, src + 3 * to));
