@@ -100,22 +100,23 @@ void TImage::PictureChanged()
     const QSize pictureSize(picture_.Width(), picture_.Height());
     const uint8_t* keyPixel = picture_.Bits();
     const uint32_t key = keyPixel != nullptr ? uint32_t(keyPixel[0] | keyPixel[1] << 8 | keyPixel[2] << 16) : 0;
-    const bool everything = pictureSize != pictureSize_ || key != pictureKey_;
+    const bool resized = pictureSize != pictureSize_;
+    const bool rekeyed = key != pictureKey_;
     pictureSize_ = pictureSize;
     pictureKey_ = key;
-    if (composedInto_ != nullptr) {
-        composedInto_->OverlayChanged(picture_.LastChange(), everything);
-        return;
-    }
     if (autoSize_ && Align() != alClient && pictureSize != shownSize_) {
         shownSize_ = pictureSize;
         resize(pictureSize);
     }
     UpdateOpaque();
-    if (everything && transparent_)
+    if (composedInto_ != nullptr) {
+        composedInto_->OverlayChanged(picture_.LastChange(), resized || rekeyed);
+        return;
+    }
+    if (resized || (rekeyed && transparent_)) {
         Stale(kEverything);
-    if (everything)
-        update();
+        return;
+    }
     for (const TRect& area : picture_.LastChange())
         update(ToQRect(area));
 }
