@@ -13,6 +13,8 @@ TShownIsa DetectIsa()
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx2"))
         return TShownIsa::Avx2;
+    if (__builtin_cpu_supports("ssse3"))
+        return TShownIsa::Ssse3;
 #endif
     return TShownIsa::Portable;
 }
@@ -52,8 +54,11 @@ void SetShownIsa(TShownIsa isa) { requestedIsa.store(isa, std::memory_order_rela
 const ShownImageRows::TRowKernels& ShownImageRows::Active()
 {
 #if defined(__x86_64__) || defined(__i386__)
-    if (std::min(requestedIsa.load(std::memory_order_relaxed), SupportedShownIsa()) == TShownIsa::Avx2)
+    const TShownIsa isa = std::min(requestedIsa.load(std::memory_order_relaxed), SupportedShownIsa());
+    if (isa == TShownIsa::Avx2)
         return Avx2;
+    if (isa == TShownIsa::Ssse3)
+        return Ssse3;
 #endif
     return Portable;
 }

@@ -11,7 +11,7 @@
 
 // The instruction set of the conversion: the best one the processor has, unless
 // tests and benchmarks step down to compare.
-enum class TShownIsa { Portable, Avx2 };
+enum class TShownIsa { Portable, Ssse3, Avx2 };
 TShownIsa SupportedShownIsa();
 // Uses isa, or the best supported one below it.
 void SetShownIsa(TShownIsa isa);

@@ -27,6 +27,7 @@ struct TRowKernels {
 
 extern const TRowKernels Portable;
 #if defined(__x86_64__) || defined(__i386__)
+extern const TRowKernels Ssse3;
 extern const TRowKernels Avx2;
 #endif
 

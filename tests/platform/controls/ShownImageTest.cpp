@@ -64,9 +64,10 @@ const std::vector<std::pair<int32_t, int32_t>> kSizes = {{1, 1}, {2, 3}, {7, 3},
 
 std::vector<TShownIsa> Isas()
 {
-    std::vector<TShownIsa> isas{TShownIsa::Portable};
-    if (SupportedShownIsa() == TShownIsa::Avx2)
-        isas.push_back(TShownIsa::Avx2);
+    std::vector<TShownIsa> isas;
+    for (const TShownIsa isa : {TShownIsa::Portable, TShownIsa::Ssse3, TShownIsa::Avx2})
+        if (isa <= SupportedShownIsa())
+            isas.push_back(isa);
     return isas;
 }
 
