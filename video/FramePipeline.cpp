@@ -39,17 +39,25 @@ void TVideoImageForm::UpdateIntensityProfile()
     const TBitmap& frame = FrameBitmap();
     const int32_t w = frame.Width();
     const int32_t h = frame.Height();
-    IntensityProfile.resize(size_t(std::max(w, 0)));
+    // The profile is worked out beside the shown one; the strip repaints only
+    // when they differ.
+    std::vector<double>& fresh = freshProfile_;
+    if (w <= 0 || h <= 0)
+        fresh = IntensityProfile;  // nothing to measure: the old values stay
+    fresh.resize(size_t(std::max(w, 0)));
     if (w > 0 && h > 0) {
         if (ReadIniBool("General", "AvgIntensity", false)) {
-            MeanIntensity(frame.Bits(), w, h, frame.Stride(), IntensityProfile.data());
+            MeanIntensity(frame.Bits(), w, h, frame.Stride(), fresh.data());
         } else {
             // The top edge of the selection, kept inside the frame: a selection
             // left below a frame that has since shrunk takes the last row.
             const int32_t row = std::clamp(SelectionRect.Top, 0, h - 1);
-            RowIntensity(frame.ScanLine(row), w, IntensityProfile.data());
+            RowIntensity(frame.ScanLine(row), w, fresh.data());
         }
     }
+    if (fresh == IntensityProfile)
+        return;
+    IntensityProfile.swap(fresh);
     PaintBoxBottom->update();
 }
 

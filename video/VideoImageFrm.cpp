@@ -1,6 +1,8 @@
 #include "video/VideoImageFrm.h"
 
 #include <algorithm>
+#include <array>
+#include <span>
 
 #include <QKeyEvent>
 
@@ -17,10 +19,12 @@ TVideoImageForm::TVideoImageForm(QWidget* parent, const TVideoMenuItems& videoMe
     setFocusPolicy(Qt::ClickFocus);
     CreateControls();
     FormCreate();
+    ImageControl->Picture().Watch(&overlayDrawn_);
 }
 
 TVideoImageForm::~TVideoImageForm()
 {
+    ImageControl->Picture().Unwatch(&overlayDrawn_);
     if (CaptureWnd != 0) {
         capSetCallbackOnFrame(CaptureWnd, nullptr);
         capDriverDisconnect(CaptureWnd);
@@ -177,11 +181,30 @@ void TVideoImageForm::GetWorkRect(TRect& rect) const
     rect = TRect{bounds.left(), bounds.top(), bounds.left() + bounds.width(), bounds.top() + bounds.height()};
 }
 
+// After a fill every pixel of the filled rectangle has the brush colour, and
+// all drawing since is in overlayDrawn_. While rectangle and colour stay, filling
+// only what was drawn leaves the same overlay as filling everything again, at
+// the cost of what was drawn rather than of the whole overlay.
 void TVideoImageForm::ClearOverlay()
 {
     const QRect bounds = ImageControl->geometry();
-    ImageControl->Canvas().FillRect(
-        TRect{bounds.left(), bounds.top(), bounds.left() + bounds.width(), bounds.top() + bounds.height()});
+    const TRect all{bounds.left(), bounds.top(), bounds.left() + bounds.width(), bounds.top() + bounds.height()};
+    TCanvas& canvas = ImageControl->Canvas();
+    const bool plainFill = canvas.Brush.Style == bsSolid && !canvas.Brush.Color.IsSystem();
+    if (overlayCleared_ && plainFill && all == clearedRect_ && canvas.Brush.Color == clearedColor_) {
+        // The fills add to overlayDrawn_: they go by a copy of it.
+        std::array<TRect, TChangedArea::MaxRects> drawn;
+        const auto end = std::copy(overlayDrawn_.Rects().begin(), overlayDrawn_.Rects().end(), drawn.begin());
+        for (const TRect& area : std::span(drawn.begin(), end))
+            canvas.FillRect(TRect{std::max(area.Left, all.Left), std::max(area.Top, all.Top),
+                                  std::min(area.Right, all.Right), std::min(area.Bottom, all.Bottom)});
+    } else {
+        canvas.FillRect(all);
+    }
+    overlayCleared_ = plainFill;
+    clearedRect_ = all;
+    clearedColor_ = canvas.Brush.Color;
+    overlayDrawn_.Clear();
     if (!SelectionRect.IsEmpty())
         DrawOutline(SelectionRect);
 }

@@ -11,6 +11,7 @@
 #include "platform/controls/TImage.h"
 #include "platform/controls/TPaintBox.h"
 #include "platform/raster/TCanvas.h"
+#include "platform/raster/TChangedArea.h"
 #include "video/VideoMenu.h"
 
 class QMenu;
@@ -86,6 +87,13 @@ private:
     void WrapControls();
 
     TVideoMenuItems videoMenu_;
+    // What ClearOverlay last filled and with which colour, and what was drawn
+    // on the overlay since.
+    bool overlayCleared_ = false;
+    TRect clearedRect_;
+    TColor clearedColor_;
+    TChangedArea overlayDrawn_;
+    std::vector<double> freshProfile_;  // the next profile, compared with the shown one
 };
 
 // The one image window of the program; the frame callback reaches it here.

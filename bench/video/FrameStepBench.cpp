@@ -8,6 +8,7 @@
 //   x_copy    HandleFrame with every option off, which only copies the fresh
 //             frame into the frame bitmap: the same step in the same state of
 //             the caches, less the work the options add.
+// With the repaint, repaint_x_memcpy is the repaint's own part.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -23,6 +24,7 @@
 
 #include "bench/video/BenchTiming.h"
 #include "platform/capture/VfwCapture.h"
+#include "platform/controls/ShownImage.h"
 #include "platform/raster/ScanlineBytes.h"
 #include "settings/OptionsFrm.h"
 #include "video/VideoImageFrm.h"
@@ -37,6 +39,8 @@ public:
         WriteIniString("General", "HorzMAPeriod", "1");
         WriteIniString("General", "TimeMAPeriod", "5");
         WriteIniString("General", "ShowRight", "0");
+        // The layout shows the strip; SetOptions only turns its profile on and off.
+        WriteIniString("General", "ShowIntens", "1");
         QAction* items[4];
         for (QAction*& item : items)
             item = menu_.addAction("item");
@@ -68,15 +72,19 @@ public:
     }
 
     // One frame step on a fresh camera frame, as the driver delivers it; the
-    // refill is not timed. Returns its seconds.
-    double Step(bool repaint)
+    // refill is not timed. Returns its seconds; `repaintSeconds` gets the part
+    // the repaint took.
+    double Step(bool repaint, double& repaintSeconds)
     {
         std::memcpy(incoming_.data(), pristine_.data(), pristine_.size());
         const double start = ThreadSeconds();
         form_->HandleFrame(&header_);
+        const double handled = ThreadSeconds();
         if (repaint)
             form_->repaint();
-        return ThreadSeconds() - start;
+        const double end = ThreadSeconds();
+        repaintSeconds = end - handled;
+        return end - start;
     }
 
     double MemcpySeconds() { return ::MemcpySeconds(spare_.data(), incoming_.data(), incoming_.size()); }
@@ -99,19 +107,25 @@ void Run(benchmark::State& state, bool repaint)
     window.SetOptions(false, false);
     double copySeconds = 0;
     constexpr int copyRuns = 50;
+    double repaintSeconds = 0;
     for (int i = 0; i < copyRuns; ++i)
-        copySeconds += window.Step(false) / copyRuns;
+        copySeconds += window.Step(false, repaintSeconds) / copyRuns;
 
     window.SetOptions(true, averagedStrip);
     double total = 0;
+    double repaintTotal = 0;
     for (auto _ : state) {
-        const double seconds = window.Step(repaint);
+        const double seconds = window.Step(repaint, repaintSeconds);
         state.SetIterationTime(seconds);
         total += seconds;
+        repaintTotal += repaintSeconds;
     }
     const double mean = total / double(state.iterations());
     state.counters["x_memcpy"] = mean / memcpySeconds;
     state.counters["x_copy"] = mean / copySeconds;
+    // The repaint alone: frame, overlay and strip onto the window.
+    if (repaint)
+        state.counters["repaint_x_memcpy"] = repaintTotal / double(state.iterations()) / memcpySeconds;
 }
 
 void BM_HandleFrame(benchmark::State& state) { Run(state, false); }
@@ -123,6 +137,32 @@ void SizesAndStrips(benchmark::internal::Benchmark* b)
     for (int64_t averaged : {0, 1})
         b->Args({640, 480, averaged})->Args({1920, 1080, averaged});
 }
+
+// The frame alone turned into the 32-bit pixels Qt shows, as the repaint does
+// it, into an image the size of the frame.
+void BM_ShownFrame(benchmark::State& state)
+{
+    const int32_t width = int32_t(state.range(0)), height = int32_t(state.range(1));
+    TBitmap frame(width, height), overlay(width, height);
+    std::mt19937 random(5);
+    for (int32_t i = 0; i < frame.ByteCount(); ++i)
+        frame.Bits()[i] = uint8_t(random());
+    TOverlayMarks marks(overlay);
+    marks.Refresh();
+    QImage shown(width, height, QImage::Format_RGB32);
+    std::vector<uint8_t> spare(size_t(frame.ByteCount()));
+    const double memcpySeconds = MemcpySeconds(spare.data(), frame.Bits(), spare.size());
+    double total = 0;
+    for (auto _ : state) {
+        const double start = ThreadSeconds();
+        ComposeArea(frame, &overlay, &marks, shown.rect(), shown.bits(), shown.bytesPerLine());
+        const double seconds = ThreadSeconds() - start;
+        state.SetIterationTime(seconds);
+        total += seconds;
+    }
+    state.counters["x_memcpy"] = total / double(state.iterations()) / memcpySeconds;
+}
+BENCHMARK(BM_ShownFrame)->ArgNames({"w", "h"})->Args({1920, 1080})->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 BENCHMARK(BM_HandleFrame)->Apply(SizesAndStrips);
 BENCHMARK(BM_HandleFrameAndRepaint)->Apply(SizesAndStrips);

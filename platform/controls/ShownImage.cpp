@@ -1,8 +1,38 @@
 #include "platform/controls/ShownImage.h"
 
 #include <algorithm>
+#include <atomic>
+
+#include "platform/controls/ShownImageRows.h"
 
 namespace {
+
+TShownIsa DetectIsa()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2"))
+        return TShownIsa::Avx2;
+    if (__builtin_cpu_supports("ssse3"))
+        return TShownIsa::Ssse3;
+#endif
+    return TShownIsa::Portable;
+}
+
+std::atomic<TShownIsa> requestedIsa{TShownIsa::Avx2};
+
+// Bytes of the bitmap's block that follow `end` (a pointer into it).
+size_t SlackAfter(const TBitmap& bitmap, const uint8_t* end)
+{
+    return size_t(bitmap.Bits() + bitmap.ByteCount() - end);
+}
+
+// 0x00RRGGBB of the bottom-left pixel, or a value no pixel has.
+uint32_t KeyOf(const TBitmap& bitmap)
+{
+    const uint8_t* bottomRow = bitmap.Bits();
+    return bottomRow != nullptr ? ShownImageRows::Bgr(bottomRow) : 0xFFFFFFFFu;
+}
 
 void Prepare(QImage& image, const TBitmap& picture, QImage::Format format)
 {
@@ -11,61 +41,106 @@ void Prepare(QImage& image, const TBitmap& picture, QImage::Format format)
         image = QImage(size, format);
 }
 
-inline uint32_t Bgr(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
-}
-
-// 0x00RRGGBB of the bottom-left pixel, or a value no pixel has.
-uint32_t KeyOf(const TBitmap& bitmap)
-{
-    const uint8_t* bottomRow = bitmap.Bits();
-    return bottomRow != nullptr ? Bgr(bottomRow) : 0xFFFFFFFFu;
-}
-
 }  // namespace
+
+TShownIsa SupportedShownIsa()
+{
+    static const TShownIsa supported = DetectIsa();
+    return supported;
+}
+
+void SetShownIsa(TShownIsa isa) { requestedIsa.store(isa, std::memory_order_relaxed); }
+
+const ShownImageRows::TRowKernels& ShownImageRows::Active()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    const TShownIsa isa = std::min(requestedIsa.load(std::memory_order_relaxed), SupportedShownIsa());
+    if (isa == TShownIsa::Avx2)
+        return Avx2;
+    if (isa == TShownIsa::Ssse3)
+        return Ssse3;
+#endif
+    return Portable;
+}
+
+void ComposeArea(const TBitmap& picture, const TBitmap* overlay, const TOverlayMarks* marks, const QRect& area,
+                 uchar* out, qsizetype outStride)
+{
+    const ShownImageRows::TRowKernels& rows = ShownImageRows::Active();
+    const int32_t overWidth = overlay != nullptr ? overlay->Width() : 0;
+    const int32_t overHeight = overlay != nullptr ? overlay->Height() : 0;
+    const uint32_t key = marks != nullptr ? marks->Key() : overlay != nullptr ? KeyOf(*overlay) : 0;
+    const int32_t left = area.left();
+    const int32_t right = area.left() + area.width();
+    for (int32_t y = area.top(); y < area.top() + area.height(); ++y) {
+        const uint8_t* src = picture.ScanLine(y);
+        // Rows lie bottom-up: the next one starts below this one in memory,
+        // where the processor does not look ahead by itself.
+        if (const uint8_t* next = picture.ScanLine(y + 1))
+            for (int32_t line = 0; line < 4; ++line)
+                __builtin_prefetch(next + 3 * left + 64 * line);
+        auto* dst = reinterpret_cast<uint32_t*>(out + qsizetype(y - area.top()) * outStride) - left;
+        const auto opaque = [&](int32_t from, int32_t to) {
+            rows.Opaque(src + 3 * from, dst + from, to - from, SlackAfter(picture, src + 3 * to));
+        };
+        const int32_t overlaidEnd = y < overHeight ? std::clamp(overWidth, left, right) : left;
+        const uint8_t* over = y < overHeight ? overlay->ScanLine(y) : nullptr;
+        const auto overlaid = [&](int32_t from, int32_t to) {
+            const size_t slack = std::min(SlackAfter(picture, src + 3 * to), SlackAfter(*overlay, over + 3 * to));
+            rows.Overlaid(src + 3 * from, over + 3 * from, key, dst + from, to - from, slack);
+        };
+        int32_t x = left;
+        if (marks == nullptr && x < overlaidEnd) {
+            overlaid(x, overlaidEnd);
+            x = overlaidEnd;
+        }
+        // Runs of blocks with marks and without.
+        while (x < overlaidEnd) {
+            const int32_t block = x / TOverlayMarks::BlockPixels;
+            const bool marked = marks->Marked(y, block);
+            int32_t end = (block + 1) * TOverlayMarks::BlockPixels;
+            while (end < overlaidEnd && marks->Marked(y, end / TOverlayMarks::BlockPixels) == marked)
+                end += TOverlayMarks::BlockPixels;
+            end = std::min(end, overlaidEnd);
+            if (marked)
+                overlaid(x, end);
+            else
+                opaque(x, end);
+            x = end;
+        }
+        if (x < right)
+            opaque(x, right);
+    }
+}
+
+void KeyArea(const TBitmap& picture, const QRect& area, uchar* out, qsizetype outStride)
+{
+    const ShownImageRows::TRowKernels& rows = ShownImageRows::Active();
+    const uint32_t key = KeyOf(picture);
+    for (int32_t y = area.top(); y < area.top() + area.height(); ++y) {
+        const uint8_t* src = picture.ScanLine(y) + 3 * area.left();
+        auto* dst = reinterpret_cast<uint32_t*>(out + qsizetype(y - area.top()) * outStride);
+        rows.Keyed(src, key, dst, area.width(), SlackAfter(picture, src + 3 * area.width()));
+    }
+}
 
 void RenderOpaque(const TBitmap& picture, QImage& image)
 {
     Prepare(image, picture, QImage::Format_RGB32);
-    for (int32_t y = 0; y < picture.Height(); ++y) {
-        const uint8_t* src = picture.ScanLine(y);
-        auto* dst = reinterpret_cast<uint32_t*>(image.scanLine(y));
-        for (int32_t x = 0; x < picture.Width(); ++x)
-            dst[x] = 0xFF000000u | Bgr(src + 3 * x);
-    }
+    if (!image.isNull())
+        ComposeArea(picture, nullptr, nullptr, image.rect(), image.bits(), image.bytesPerLine());
 }
 
 void RenderKeyed(const TBitmap& picture, QImage& image)
 {
     Prepare(image, picture, QImage::Format_ARGB32_Premultiplied);
-    const uint32_t key = KeyOf(picture);
-    for (int32_t y = 0; y < picture.Height(); ++y) {
-        const uint8_t* src = picture.ScanLine(y);
-        auto* dst = reinterpret_cast<uint32_t*>(image.scanLine(y));
-        for (int32_t x = 0; x < picture.Width(); ++x) {
-            const uint32_t bgr = Bgr(src + 3 * x);
-            dst[x] = bgr == key ? 0u : 0xFF000000u | bgr;
-        }
-    }
+    if (!image.isNull())
+        KeyArea(picture, image.rect(), image.bits(), image.bytesPerLine());
 }
 
 void RenderComposed(const TBitmap& picture, const TBitmap& overlay, QImage& image)
 {
     Prepare(image, picture, QImage::Format_RGB32);
-    const uint32_t key = KeyOf(overlay);
-    const int32_t overlaidRows = std::min(picture.Height(), overlay.Height());
-    const int32_t overlaidColumns = std::min(picture.Width(), overlay.Width());
-    for (int32_t y = 0; y < picture.Height(); ++y) {
-        const uint8_t* src = picture.ScanLine(y);
-        const uint8_t* over = y < overlaidRows ? overlay.ScanLine(y) : nullptr;
-        auto* dst = reinterpret_cast<uint32_t*>(image.scanLine(y));
-        const int32_t columns = over != nullptr ? overlaidColumns : 0;
-        for (int32_t x = 0; x < columns; ++x) {
-            const uint32_t mark = Bgr(over + 3 * x);
-            dst[x] = 0xFF000000u | (mark != key ? mark : Bgr(src + 3 * x));
-        }
-        for (int32_t x = columns; x < picture.Width(); ++x)
-            dst[x] = 0xFF000000u | Bgr(src + 3 * x);
-    }
+    if (!image.isNull())
+        ComposeArea(picture, &overlay, nullptr, image.rect(), image.bits(), image.bytesPerLine());
 }

@@ -1,16 +1,34 @@
 #pragma once
 #include <QImage>
+#include <QRect>
 
+#include "platform/controls/OverlayMarks.h"
 #include "platform/raster/TBitmap.h"
 
-// Turns bitmaps into the 32-bit images that Qt paints without converting
-// again. Each writes into `image`, whose memory is reused while the size stays,
-// so showing a frame allocates nothing.
+// Turns bitmaps into the 32-bit pixels that Qt paints without converting again
+// (0xFFRRGGBB, or 0 where a keyed picture is transparent). The work is done in
+// vector registers where the processor has them, with the same result.
 
-// The picture as it is.
+// The instruction set of the conversion: the best one the processor has, unless
+// tests and benchmarks step down to compare.
+enum class TShownIsa { Portable, Ssse3, Avx2 };
+TShownIsa SupportedShownIsa();
+// Uses isa, or the best supported one below it.
+void SetShownIsa(TShownIsa isa);
+
+// The pixels of `area` (picture coordinates, inside the picture) into `out`,
+// the 32-bit pixel of area's top-left corner, rows outStride bytes apart: the
+// picture as it is, or with `overlay` laid over it from the top-left corner
+// (the overlay's key colour lets the picture show through). With `marks` (the
+// overlay's, refreshed) only blocks holding marks look at the overlay.
+void ComposeArea(const TBitmap& picture, const TBitmap* overlay, const TOverlayMarks* marks, const QRect& area,
+                 uchar* out, qsizetype outStride);
+// The pixels of `area` with the picture's key colour (the bottom-left pixel)
+// fully transparent.
+void KeyArea(const TBitmap& picture, const QRect& area, uchar* out, qsizetype outStride);
+
+// Whole pictures into `image` (RGB32, or premultiplied ARGB32 when keyed), whose
+// memory is reused while the size stays.
 void RenderOpaque(const TBitmap& picture, QImage& image);
-// The picture with its key colour (the bottom-left pixel) fully transparent.
 void RenderKeyed(const TBitmap& picture, QImage& image);
-// The picture with `overlay` laid over it from the top-left corner; the
-// overlay's key colour lets the picture show through.
 void RenderComposed(const TBitmap& picture, const TBitmap& overlay, QImage& image);

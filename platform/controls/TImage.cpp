@@ -1,29 +1,63 @@
 #include "platform/controls/TImage.h"
 
 #include <QEvent>
-#include <QPaintEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
+#include "platform/controls/DirectPaint.h"
 #include "platform/controls/MessageBox.h"
 #include "platform/controls/ShownImage.h"
 
+namespace {
+
+QRect ToQRect(const TRect& r) { return QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top); }
+
+// Larger than any picture: the whole kept image is stale.
+constexpr TRect kEverything{0, 0, INT32_MAX, INT32_MAX};
+
+}  // namespace
+
 TImage::TImage(QWidget* parent) : QWidget(parent), clientAlign_(new TClientAlign(this))
 {
+    picture_.Watch(&staleShown_);
     picture_.OnChange = [this] { PictureChanged(); };
+}
+
+TImage::~TImage()
+{
+    picture_.Unwatch(&staleShown_);
+    picture_.OnChange = nullptr;
 }
 
 void TImage::SetAutoSize(bool on)
 {
     autoSize_ = on;
+    Stale(kEverything);
     PictureChanged();
 }
 
 void TImage::SetTransparent(bool on)
 {
     transparent_ = on;
-    setAttribute(Qt::WA_OpaquePaintEvent, !on);
+    UpdateOpaque();
+    Stale(kEverything);
     PictureChanged();
+}
+
+// An opaque picture that covers the whole widget paints every pixel of it, so
+// Qt need not paint what lies beneath first; elsewhere the parent shows around
+// the picture.
+void TImage::UpdateOpaque()
+{
+    setAttribute(Qt::WA_OpaquePaintEvent,
+                 !transparent_ && picture_.Width() >= width() && picture_.Height() >= height());
+}
+
+void TImage::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    UpdateOpaque();
 }
 
 QSize TImage::sizeHint() const
@@ -35,40 +69,114 @@ void TImage::SetOverlay(TImage* overlay)
 {
     overlay_ = overlay;
     overlay->composedInto_ = this;
+    overlay->marks_ = std::make_unique<TOverlayMarks>(overlay->picture_);
     overlay->update();
+    Stale(kEverything);
     PictureChanged();
+}
+
+void TImage::Stale(const TRect& area)
+{
+    staleShown_.Add(area);
+    update(ToQRect(area).intersected(rect()));
+}
+
+// The overlay's changes show in this picture, in the same places, or
+// everywhere when its size or key colour changed.
+void TImage::OverlayChanged(std::span<const TRect> areas, bool everywhere)
+{
+    if (everywhere) {
+        Stale(kEverything);
+        return;
+    }
+    for (const TRect& area : areas)
+        Stale(area);
 }
 
 void TImage::PictureChanged()
 {
-    shownValid_ = false;
-    if (composedInto_ != nullptr) {
-        composedInto_->shownValid_ = false;
-        composedInto_->update();
-    }
+    // A new size, or a new key colour of a keyed picture, changes what every
+    // pixel shows.
     const QSize pictureSize(picture_.Width(), picture_.Height());
+    const uint8_t* keyPixel = picture_.Bits();
+    const uint32_t key = keyPixel != nullptr ? uint32_t(keyPixel[0] | keyPixel[1] << 8 | keyPixel[2] << 16) : 0;
+    const bool resized = pictureSize != pictureSize_;
+    const bool rekeyed = key != pictureKey_;
+    pictureSize_ = pictureSize;
+    pictureKey_ = key;
     if (autoSize_ && Align() != alClient && pictureSize != shownSize_) {
         shownSize_ = pictureSize;
         resize(pictureSize);
     }
-    update();
+    UpdateOpaque();
+    if (composedInto_ != nullptr) {
+        composedInto_->OverlayChanged(picture_.LastChange(), resized || rekeyed);
+        return;
+    }
+    if (resized || (rekeyed && transparent_)) {
+        Stale(kEverything);
+        return;
+    }
+    for (const TRect& area : picture_.LastChange())
+        update(ToQRect(area));
+}
+
+// Writes the region's pixels straight into the image being painted. False when
+// that image does not allow it.
+bool TImage::PaintDirect(QPainter& painter, const QRegion& region)
+{
+    TDirectPaint paint;
+    if (transparent_ || !FindDirectPaint(painter, region, paint))
+        return false;
+    if (overlay_ != nullptr)
+        overlay_->marks_->Refresh();
+    const TBitmap* overlay = overlay_ != nullptr ? &overlay_->picture_ : nullptr;
+    const TOverlayMarks* marks = overlay_ != nullptr ? overlay_->marks_.get() : nullptr;
+    for (const QRect& area : paint.region) {
+        uchar* out = paint.image->bits() + qsizetype(area.top() + paint.offset.y()) * paint.image->bytesPerLine() +
+                     qsizetype(area.left() + paint.offset.x()) * 4;
+        ComposeArea(picture_, overlay, marks, area, out, paint.image->bytesPerLine());
+    }
+    return true;
+}
+
+void TImage::RenderShown(const QRect& area)
+{
+    uchar* out = shown_.bits() + qsizetype(area.top()) * shown_.bytesPerLine() + qsizetype(area.left()) * 4;
+    if (transparent_)
+        KeyArea(picture_, area, out, shown_.bytesPerLine());
+    else
+        ComposeArea(picture_, overlay_ != nullptr ? &overlay_->picture_ : nullptr,
+                    overlay_ != nullptr ? overlay_->marks_.get() : nullptr, area, out, shown_.bytesPerLine());
+}
+
+// Brings the kept image up to date in the areas that changed since.
+void TImage::RefreshShown()
+{
+    const QSize size(picture_.Width(), picture_.Height());
+    const QImage::Format format = transparent_ ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    if (shown_.size() != size || shown_.format() != format) {
+        shown_ = QImage(size, format);
+        staleShown_.Add(kEverything);
+    }
+    if (overlay_ != nullptr)
+        overlay_->marks_->Refresh();
+    for (const TRect& area : staleShown_.Rects())
+        RenderShown(ToQRect(area).intersected(shown_.rect()));
+    staleShown_.Clear();
 }
 
 void TImage::paintEvent(QPaintEvent* event)
 {
     if (composedInto_ != nullptr || picture_.Width() <= 0 || picture_.Height() <= 0)
         return;
-    if (!shownValid_) {
-        if (overlay_ != nullptr)
-            RenderComposed(picture_, overlay_->picture_, shown_);
-        else if (transparent_)
-            RenderKeyed(picture_, shown_);
-        else
-            RenderOpaque(picture_, shown_);
-        shownValid_ = true;
-    }
+    const QRegion region = event->region() & QRect(0, 0, picture_.Width(), picture_.Height());
     QPainter painter(this);
-    painter.drawImage(event->rect(), shown_, event->rect());
+    if (PaintDirect(painter, region))
+        return;
+    RefreshShown();
+    for (const QRect& area : region)
+        painter.drawImage(area, shown_, area);
 }
 
 static void Dispatch(const TImage::TMouseEvent& handler, TImage* sender, Qt::MouseButton button,

@@ -5,19 +5,26 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+
 #include "platform/controls/ClientAlign.h"
+#include "platform/controls/OverlayMarks.h"
 #include "platform/raster/TBitmap.h"
+#include "platform/raster/TChangedArea.h"
 #include "platform/raster/TCanvas.h"
 
 // A widget that shows its Picture bitmap. Drawing on the picture marks the
 // widget for a repaint. With AutoSize the widget takes the picture's size; with
 // Transparent the colour of the picture's bottom-left pixel is not shown, so a
-// transparent image laid over another lets it show through. The picture is
-// turned into a 32-bit image once per change, when it is next painted.
+// transparent image laid over another lets it show through. A change repaints
+// only the area it touched; an opaque picture is written straight into what Qt
+// shows where it can be, else (and when transparent) the changed areas are
+// turned into a kept 32-bit image that is then drawn.
 class TImage : public QWidget {
     Q_OBJECT
 public:
     explicit TImage(QWidget* parent = nullptr);
+    ~TImage() override;
 
     TBitmap& Picture() { return picture_; }
     TCanvas& Canvas() { return picture_.Canvas(); }
@@ -48,20 +55,30 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void PictureChanged();
+    void UpdateOpaque();
+    void Stale(const TRect& area);
+    void OverlayChanged(std::span<const TRect> areas, bool everywhere);
+    bool PaintDirect(QPainter& painter, const QRegion& region);
+    void RefreshShown();
+    void RenderShown(const QRect& area);
 
     TBitmap picture_;
     bool autoSize_ = false;
     bool transparent_ = false;
     TClientAlign* clientAlign_;
     QSize shownSize_;  // picture size at the last AutoSize adjustment
+    QSize pictureSize_;      // picture size at the last change
+    uint32_t pictureKey_ = 0;  // its bottom-left pixel then, 0x00RRGGBB
     QImage shown_;     // what paintEvent draws, rendered from the picture
-    bool shownValid_ = false;
+    TChangedArea staleShown_;  // areas of shown_ behind the picture and overlay
+    std::unique_ptr<TOverlayMarks> marks_;  // of this picture, when it is an overlay
     QPointer<TImage> overlay_;       // composed into this image
     QPointer<TImage> composedInto_;  // this image is shown by that one
 };

@@ -1,6 +1,9 @@
 #include "platform/controls/TPaintBox.h"
 
+#include <QPaintEvent>
 #include <QPainter>
+
+#include "platform/controls/DirectPaint.h"
 
 #include "platform/controls/MessageBox.h"
 #include "platform/controls/ShownImage.h"
@@ -34,10 +37,22 @@ void TPaintBox::PaintNow()
     painting_ = false;
 }
 
-void TPaintBox::paintEvent(QPaintEvent*)
+void TPaintBox::paintEvent(QPaintEvent* event)
 {
     PaintNow();
-    RenderOpaque(bitmap_, shown_);
+    const QRegion region = event->region() & QRect(0, 0, bitmap_.Width(), bitmap_.Height());
     QPainter painter(this);
-    painter.drawImage(0, 0, shown_);
+    TDirectPaint paint;
+    if (FindDirectPaint(painter, region, paint)) {
+        const qsizetype stride = paint.image->bytesPerLine();
+        for (const QRect& area : paint.region)
+            ComposeArea(bitmap_, nullptr, nullptr, area,
+                        paint.image->bits() + qsizetype(area.top() + paint.offset.y()) * stride +
+                            qsizetype(area.left() + paint.offset.x()) * 4,
+                        stride);
+        return;
+    }
+    RenderOpaque(bitmap_, shown_);
+    for (const QRect& area : region)
+        painter.drawImage(area, shown_, area);
 }

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <algorithm>
 
 #include "platform/raster/TBitmap.h"
 
@@ -44,10 +46,24 @@ public:
     void FillSpan(int32_t y, int32_t from, int32_t to, Bgr c) const
     {
         uint8_t* p = Row(y) + ptrdiff_t(from) * 3;
-        for (int32_t x = from; x < to; ++x, p += 3) {
-            p[0] = c.b;
-            p[1] = c.g;
-            p[2] = c.r;
+        if (to <= from)
+            return;
+        const size_t bytes = size_t(to - from) * 3;
+        if (c.b == c.g && c.g == c.r) {
+            std::memset(p, c.b, bytes);
+            return;
+        }
+        // The first pixels by hand, then the pattern doubled by copies.
+        const size_t start = std::min<size_t>(bytes, 48);
+        for (size_t i = 0; i < start; i += 3) {
+            p[i] = c.b;
+            p[i + 1] = c.g;
+            p[i + 2] = c.r;
+        }
+        for (size_t done = start; done < bytes;) {
+            const size_t chunk = std::min(done, bytes - done);
+            std::memcpy(p + done, p, chunk);
+            done += chunk;
         }
     }
 

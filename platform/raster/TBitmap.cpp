@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "platform/raster/TCanvas.h"
+#include "platform/raster/TChangedArea.h"
 
 namespace {
 
@@ -65,4 +66,42 @@ uint8_t* TBitmap::ScanLine(int32_t y)
 const uint8_t* TBitmap::ScanLine(int32_t y) const
 {
     return const_cast<TBitmap*>(this)->ScanLine(y);
+}
+
+void TBitmap::Changed()
+{
+    Changed({TRect{0, 0, width_, height_}});
+}
+
+void TBitmap::Changed(std::initializer_list<TRect> areas)
+{
+    lastChangeCount_ = 0;
+    for (const TRect& area : areas) {
+        const TRect clipped{std::max(area.Left, 0), std::max(area.Top, 0), std::min(area.Right, width_),
+                            std::min(area.Bottom, height_)};
+        if (clipped.IsEmpty())
+            continue;
+        if (lastChangeCount_ < lastChange_.size()) {
+            lastChange_[lastChangeCount_++] = clipped;
+        } else {  // more than it keeps: the last one grows to hold this too
+            TRect& last = lastChange_.back();
+            last = {std::min(last.Left, clipped.Left), std::min(last.Top, clipped.Top),
+                    std::max(last.Right, clipped.Right), std::max(last.Bottom, clipped.Bottom)};
+        }
+        for (TChangedArea* watcher : watchers_)
+            watcher->Add(clipped);
+    }
+    if (OnChange)
+        OnChange();
+}
+
+void TBitmap::Watch(TChangedArea* area)
+{
+    if (std::find(watchers_.begin(), watchers_.end(), area) == watchers_.end())
+        watchers_.push_back(area);
+}
+
+void TBitmap::Unwatch(TChangedArea* area)
+{
+    watchers_.erase(std::remove(watchers_.begin(), watchers_.end(), area), watchers_.end());
 }

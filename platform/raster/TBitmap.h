@@ -1,12 +1,16 @@
 #pragma once
 #include <cstdint>
+#include <array>
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <span>
 #include <vector>
 
+#include "platform/raster/TCanvas.h"
 #include "platform/raster/TColor.h"
 
-class TCanvas;
+class TChangedArea;
 
 // A 24-bit device-independent bitmap: rows bottom-up, stride
 // ScanlineBytes(Width, 24, 32), bytes blue, green, red per pixel.
@@ -43,7 +47,18 @@ public:
     // Called after every drawing operation; code that writes the pixel block
     // directly calls Changed() itself. A control sets it to schedule a repaint.
     std::function<void()> OnChange;
-    void Changed() { if (OnChange) OnChange(); }
+    // The whole bitmap changed.
+    void Changed();
+    // Only pixels inside these rectangles changed (they are clipped here). Every
+    // watching area takes them, then OnChange runs.
+    void Changed(std::initializer_list<TRect> areas);
+    // The clipped rectangles of the change being reported, for OnChange.
+    std::span<const TRect> LastChange() const { return {lastChange_.data(), lastChangeCount_}; }
+
+    // `area` collects every change from now on, until Unwatch. It must outlive
+    // the watch or be unwatched first.
+    void Watch(TChangedArea* area);
+    void Unwatch(TChangedArea* area);
 
 private:
     int32_t width_ = 0;
@@ -51,4 +66,7 @@ private:
     int32_t stride_ = 0;
     std::vector<uint8_t> pixels_;
     std::unique_ptr<TCanvas> canvas_;
+    std::vector<TChangedArea*> watchers_;
+    std::array<TRect, 4> lastChange_{};
+    size_t lastChangeCount_ = 0;
 };

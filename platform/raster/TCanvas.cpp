@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "platform/raster/CanvasScratch.h"
+#include "platform/raster/PenStroke.h"
 #include "platform/raster/RasterTarget.h"
 #include "platform/raster/TBitmap.h"
 #include "platform/raster/TextRender.h"
@@ -59,6 +60,33 @@ int32_t Saturate(int64_t value)
                                        std::numeric_limits<int32_t>::max()));
 }
 
+TRect Area(int64_t left, int64_t top, int64_t right, int64_t bottom)
+{
+    return {Saturate(left), Saturate(top), Saturate(right), Saturate(bottom)};
+}
+
+// How far a pen's pixels reach beyond the points it is drawn through (more
+// than enough: the brush of a wide pen reaches half its width).
+int64_t PenReach(const TPen& pen)
+{
+    return pen.Width > 1 ? std::min<int64_t>(pen.Width, kMaxPenWidth) : 0;
+}
+
+// The box of the points, widened by reach on every side.
+TRect PointsArea(std::span<const TPoint> points, int64_t reach)
+{
+    if (points.empty())
+        return {};
+    int64_t left = points[0].x, top = points[0].y, right = left, bottom = top;
+    for (const TPoint p : points) {
+        left = std::min<int64_t>(left, p.x);
+        top = std::min<int64_t>(top, p.y);
+        right = std::max<int64_t>(right, p.x);
+        bottom = std::max<int64_t>(bottom, p.y);
+    }
+    return Area(left - reach, top - reach, right + 1 + reach, bottom + 1 + reach);
+}
+
 }  // namespace
 
 TCanvas::TCanvas(TBitmap& bitmap) : bitmap_(bitmap), scratch_(std::make_unique<CanvasScratch>()) {}
@@ -75,8 +103,9 @@ void TCanvas::LineTo(int32_t x, int32_t y)
     const TPoint to{x, y};
     if (Pen.Style != psClear)
         StrokeLine(RasterTarget(bitmap_), PenPos, to, Pen, ToBgr(Pen.Color), scratch_->stroke);
+    const TPoint ends[] = {PenPos, to};
     PenPos = to;
-    bitmap_.Changed();
+    bitmap_.Changed({Pen.Style != psClear ? PointsArea(ends, PenReach(Pen)) : TRect{}});
 }
 
 void TCanvas::FillRect(const TRect& rect)
@@ -85,7 +114,7 @@ void TCanvas::FillRect(const TRect& rect)
         const RasterTarget target(bitmap_);
         FillVisible(target, Clip(target, rect.Left, rect.Top, rect.Right, rect.Bottom), ToBgr(Brush.Color));
     }
-    bitmap_.Changed();
+    bitmap_.Changed({Brush.Style != bsClear ? rect : TRect{}});
 }
 
 void TCanvas::Polygon(std::span<const TPoint> points)
@@ -98,7 +127,8 @@ void TCanvas::Polygon(std::span<const TPoint> points)
         for (size_t i = 0; i < points.size(); ++i)
             StrokeLine(target, points[i], points[i + 1 < points.size() ? i + 1 : 0], Pen, color, scratch_->stroke);
     }
-    bitmap_.Changed();
+    const bool drawn = Brush.Style != bsClear || Pen.Style != psClear;
+    bitmap_.Changed({drawn ? PointsArea(points, Pen.Style != psClear ? PenReach(Pen) : 0) : TRect{}});
 }
 
 void TCanvas::DrawFocusRect(const TRect& rect)
@@ -115,13 +145,20 @@ void TCanvas::DrawFocusRect(const TRect& rect)
         InvertDottedColumn(target, rect.Left, int64_t(rect.Top) + 1, lastRow);
         if (lastColumn != rect.Left)
             InvertDottedColumn(target, lastColumn, int64_t(rect.Top) + 1, lastRow);
+        // The four sides, not the box they surround.
+        bitmap_.Changed({Area(rect.Left, rect.Top, rect.Right, int64_t(rect.Top) + 1),
+                         Area(rect.Left, lastRow, rect.Right, rect.Bottom),
+                         Area(rect.Left, rect.Top, int64_t(rect.Left) + 1, rect.Bottom),
+                         Area(lastColumn, rect.Top, rect.Right, rect.Bottom)});
+        return;
     }
-    bitmap_.Changed();
+    bitmap_.Changed({});
 }
 
 void TCanvas::TextOut(int32_t x, int32_t y, const std::string& text)
 {
     int64_t width = 0;
+    TRect drawn;
     if (const FontFace* face = scratch_->fonts.Face(Font)) {
         const GlyphRun& run = scratch_->glyphs.Run(Font, *face, text);
         width = run.advance;
@@ -130,9 +167,12 @@ void TCanvas::TextOut(int32_t x, int32_t y, const std::string& text)
             FillVisible(target, Clip(target, x, y, x + width, int64_t(y) + face->metrics.height()),
                         ToBgr(Brush.Color));
         DrawGlyphs(target, x, y, run, ToBgr(Font.Color));
+        // Glyphs reach at most one cell height past the cell.
+        const int64_t reach = face->metrics.height();
+        drawn = Area(x - reach, y - reach, x + width + reach, y + 2 * reach);
     }
     PenPos = {Saturate(x + width), y};
-    bitmap_.Changed();
+    bitmap_.Changed({drawn});
 }
 
 int32_t TCanvas::TextWidth(const std::string& text) const
@@ -161,7 +201,7 @@ void TCanvas::SetPixel(int32_t x, int32_t y, TColor color)
     const RasterTarget target(bitmap_);
     if (target.Contains(x, y))
         target.Put(x, y, ToBgr(color));
-    bitmap_.Changed();
+    bitmap_.Changed({Area(x, y, int64_t(x) + 1, int64_t(y) + 1)});
 }
 
 TRect TCanvas::ClipRect() const

@@ -71,7 +71,8 @@ private:
 //   with a clear brush);
 // - DrawFocusRect XORs a dotted outline, so drawing it twice restores the bitmap;
 // - everything is clipped to the bitmap; any 32-bit coordinates are safe.
-// Every drawing operation calls the bitmap's Changed().
+// Every drawing operation calls the bitmap's Changed() with the area it may
+// have changed (a box around what it drew; nothing when it drew nothing).
 class TCanvas {
 public:
     explicit TCanvas(TBitmap& bitmap);

@@ -1,6 +1,9 @@
 #include "tests/video/VideoFormFixture.h"
 #include "video/Tools.h"
 
+#include <QCoreApplication>
+#include <QWindow>
+
 namespace {
 
 // Frames in the frame bitmap's layout: bottom-up rows of ScanlineBytes(W, 24, 32).
@@ -141,6 +144,33 @@ TEST_F(FramePipeline, TheStripPlotsTheProfileWhiteOnBlack)
     form->IntensityProfile.clear();
     form->PaintBoxBottom->PaintNow();
     EXPECT_EQ(canvas.Pixel(0, 0), clBlack);
+}
+
+TEST_F(FramePipeline, TheStripRepaintsOnlyWhenTheProfileChanged)
+{
+    WriteIniString("General", "ShowIntens", "1");
+    Size(40, 60);
+    int paints = 0;
+    const auto plot = form->PaintBoxBottom->OnPaint;
+    form->PaintBoxBottom->OnPaint = [&](TPaintBox* sender) {
+        ++paints;
+        plot(sender);
+    };
+    form->show();
+    while (!form->windowHandle()->isExposed())
+        QCoreApplication::processEvents();
+    const auto paintsAfter = [&](std::vector<uint8_t>& frame) {
+        paints = 0;
+        Handle(frame);
+        QCoreApplication::processEvents();
+        return paints;
+    };
+    std::vector<uint8_t> grey(size_t(ScanlineBytes(40, 24, 32)) * 60, 90);
+    paintsAfter(grey);
+    EXPECT_EQ(paintsAfter(grey), 0);
+    std::vector<uint8_t> lighter(grey.size(), 91);
+    EXPECT_EQ(paintsAfter(lighter), 1);
+    EXPECT_DOUBLE_EQ(form->IntensityProfile[0], 91);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "tests/video/VideoFormFixture.h"
 
+#include <functional>
+
 namespace {
 
 // The overlay as '#' where a pixel differs from white and '.' where it is white.
@@ -116,6 +118,54 @@ TEST_F(VideoSelection, ClearOverlayLeavesOnlyTheSelectionOutline)
     form->SelectionRect = TRect{};
     form->ClearOverlay();
     EXPECT_TRUE(OverlayIsWhite(*form));
+}
+
+// ClearOverlay wipes only what was drawn since the last wipe; the overlay must
+// end up exactly as a wipe of everything would leave it.
+TEST_F(VideoSelection, ClearOverlayLeavesWhatAWipeOfEverythingWould)
+{
+    const auto expected = [&](TColor fill) {
+        TBitmap reference(form->ImageControl->Picture().Width(), form->ImageControl->Picture().Height());
+        reference.Canvas().Brush.Color = fill;
+        reference.Canvas().FillRect(reference.Canvas().ClipRect());
+        if (!form->SelectionRect.IsEmpty())
+            reference.Canvas().DrawFocusRect(form->SelectionRect);
+        return std::vector<uint8_t>(reference.Bits(), reference.Bits() + reference.ByteCount());
+    };
+    const auto overlay = [&] {
+        const TBitmap& bitmap = form->ImageControl->Picture();
+        return std::vector<uint8_t>(bitmap.Bits(), bitmap.Bits() + bitmap.ByteCount());
+    };
+    TCanvas& canvas = form->ImageControl->Canvas();
+    const auto cross = [&](int32_t x, int32_t y) {
+        canvas.MoveTo(x - 2, y);
+        canvas.LineTo(x + 3, y);
+        canvas.MoveTo(x, y - 2);
+        canvas.LineTo(x, y + 3);
+    };
+    const std::vector<std::function<void()>> rounds = {
+        [&] { cross(0, 0); cross(319, 239); cross(160, 120); },
+        [&] { form->SelectionRect = TRect{-20, 5, 400, 100}; cross(0, 239); },
+        [&] { canvas.Pen.Width = 7; canvas.MoveTo(-10, 50); canvas.LineTo(330, 60); canvas.Pen.Width = 1; },
+        [&] {
+            for (int32_t i = 0; i < 60; ++i)  // more pieces than the area keeps apart
+                cross(i * 5, (i * 37) % 240);
+        },
+        [&] { canvas.Font.SetHeight(20); canvas.TextOut(300, 230, "Wg"); },
+        [&] { form->SelectionRect = TRect{}; canvas.SetPixel(0, 239, clRed); },  // the key pixel too
+        [&] { form->FrameBitmap().SetSize(200, 100); form->UpdateLayout(); cross(199, 99); },
+    };
+    canvas.Pen.Color = clRed;
+    for (size_t i = 0; i < rounds.size(); ++i) {
+        rounds[i]();
+        form->ClearOverlay();
+        EXPECT_EQ(overlay(), expected(clWhite)) << "round " << i;
+    }
+    // Another brush colour wipes everything in it.
+    cross(50, 50);
+    canvas.Brush.Color = clYellow;
+    form->ClearOverlay();
+    EXPECT_EQ(overlay(), expected(clYellow));
 }
 
 }  // namespace

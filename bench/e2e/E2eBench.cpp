@@ -1,0 +1,208 @@
+// The whole program at camera rate: the real main window with the scriptable
+// test camera delivering frames on a fixed schedule, smoothing on, preview on,
+// the strip shown. Reports the process's CPU time per delivered frame and the
+// frames delivered, stored and painted. The frames come from a ring filled
+// before the clock starts, so the figure is the program's own cost.
+//
+//   korvan_e2e [--mode View|SearchBrown] [--seconds N] [--fps N] [--rate N] [--width W --height H]
+//
+// --fps is the camera's frame rate, --rate the program's preview rate
+// (General/FramesPerSec), 100 by default: a frame that arrives sooner than
+// 1/rate after the last one delivered is dropped by the capture window, so a
+// rate of exactly 60 also drops the camera frames that the timer of this busy
+// test delivers a little early.
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWindow>
+
+#include "app/KorvanApplication.h"
+#include "app/MainFrm.h"
+#include "platform/capture/fake/TFakeCapture.h"
+#include "settings/OptionsFrm.h"
+#include "video/VideoImageFrm.h"
+
+namespace {
+
+struct TOptions {
+    std::string mode = "View";
+    double seconds = 10;
+    int fps = 60;
+    int rate = 100;
+    int width = 1920;
+    int height = 1080;
+};
+
+TOptions ParseOptions(int argc, char** argv)
+{
+    TOptions options;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string name = argv[i];
+        const char* value = argv[i + 1];
+        if (name == "--mode")
+            options.mode = value;
+        else if (name == "--seconds")
+            options.seconds = std::atof(value);
+        else if (name == "--fps")
+            options.fps = std::atoi(value);
+        else if (name == "--rate")
+            options.rate = std::atoi(value);
+        else if (name == "--width")
+            options.width = std::atoi(value);
+        else if (name == "--height")
+            options.height = std::atoi(value);
+        else {
+            std::fprintf(stderr, "unknown option %s\n", name.c_str());
+            std::exit(2);
+        }
+    }
+    return options;
+}
+
+double CpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+// Camera frames, top row first, prepared before the run: a bright spot moving
+// over noise, so that every frame differs as a camera's do.
+std::vector<std::vector<uint8_t>> FrameRing(int width, int height, int count)
+{
+    std::vector<std::vector<uint8_t>> ring(static_cast<size_t>(count));
+    std::mt19937 random(11);
+    for (int i = 0; i < count; ++i) {
+        std::vector<uint8_t>& frame = ring[size_t(i)];
+        frame.resize(size_t(width) * size_t(height) * 3);
+        for (uint8_t& b : frame)
+            b = uint8_t(64 + random() % 64);
+        const int cx = width / 4 + i * width / (2 * count);
+        const int cy = height / 2;
+        for (int y = std::max(cy - 20, 0); y < std::min(cy + 20, height); ++y)
+            for (int x = std::max(cx - 20, 0); x < std::min(cx + 20, width); ++x)
+                std::memset(frame.data() + (size_t(y) * size_t(width) + size_t(x)) * 3, 20, 3);
+    }
+    return ring;
+}
+
+// Counts paint events of one widget.
+class TPaintCounter : public QObject {
+public:
+    int Count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++Count;
+        return false;
+    }
+};
+
+void WriteSettings(const TOptions& options)
+{
+    for (const auto& [key, value] : std::vector<std::pair<const char*, std::string>>{
+             {"TestMode", "0"}, {"ShowIntens", "1"}, {"AvgIntensity", "0"}, {"HorzMA", "1"},
+             {"HorzMAPeriod", "1"}, {"TimeMA", "1"}, {"TimeMAPeriod", "5"},
+             {"FramesPerSec", std::to_string(options.rate)}, {"Mode", options.mode}})
+        WriteIniString("General", key, value);
+    // Large enough to show the whole frame and the strip.
+    WriteIniString("Window", "Left", "0");
+    WriteIniString("Window", "Top", "0");
+    WriteIniString("Window", "Width", std::to_string(options.width * 2 + 60));
+    WriteIniString("Window", "Height", std::to_string(options.height + options.height / 3 + 160));
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    const TOptions options = ParseOptions(argc, argv);
+    QTemporaryDir folder;
+    IniFileName = (folder.path() + "/korvan.ini").toStdString();
+    WriteSettings(options);
+
+    TKorvanApplication app(argc, argv);
+    TFakeCapture capture;
+    TFakeDriverSetup setup;
+    setup.Name = "Bench camera";
+    setup.Width = options.width;
+    setup.Height = options.height;
+    TFakeCaptureDriver& camera = capture.AddDriver(0, setup);
+    const std::vector<std::vector<uint8_t>> ring = FrameRing(options.width, options.height, 16);
+
+    TMainForm form;
+    form.show();
+    while (form.windowHandle() == nullptr || !form.windowHandle()->isExposed() || !camera.Connected())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    form.MenuItem_VideoPreviewClick();
+    if (!camera.Streaming()) {
+        std::fprintf(stderr, "the camera does not stream\n");
+        return 1;
+    }
+
+    int stored = 0;
+    const auto hook = VideoImageForm->OnFrame;
+    VideoImageForm->OnFrame = [&](QObject* sender, TVideoImageForm* imageForm) {
+        ++stored;
+        if (hook)
+            hook(sender, imageForm);
+    };
+    TPaintCounter painted;
+    VideoImageForm->ImageData->installEventFilter(&painted);
+    QCoreApplication::processEvents();
+
+    const int frames = int(options.seconds * options.fps);
+    int delivered = 0;
+    int offered = 0;
+    int64_t clock = 0;
+    QElapsedTimer wall;
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setSingleShot(true);
+    const double startCpu = CpuSeconds();
+    painted.Count = 0;
+    wall.start();
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        // The test camera's clock follows the wall clock, so the preview rate
+        // throttles as it would with a real camera.
+        capture.AdvanceClock(wall.elapsed() - clock);
+        clock = wall.elapsed();
+        if (camera.DeliverFrame(ring[size_t(offered) % ring.size()]))
+            ++delivered;
+        ++offered;
+        if (offered < frames) {
+            const qint64 due = qint64(double(offered) * 1000.0 / options.fps);
+            timer.start(int(std::max<qint64>(due - wall.elapsed(), 0)));
+        } else {
+            // The last frame's paint.
+            QTimer::singleShot(50, [] { QCoreApplication::quit(); });
+        }
+    });
+    timer.start(0);
+    app.exec();
+    const double cpu = CpuSeconds() - startCpu;
+    const double seconds = double(wall.elapsed()) / 1000.0;
+
+    std::printf("mode %s%s, %dx%d at %d frames per second (preview rate %d) for %.1f s\n",
+                options.mode.c_str(), form.ModeObject() != nullptr ? "" : " (no mode object)", options.width,
+                options.height, options.fps, options.rate, seconds);
+    std::printf("frames offered %d, delivered %d, stored %d, painted %d\n", offered, delivered, stored,
+                painted.Count);
+    std::printf("cpu %.3f s, %.2f ms per delivered frame, %.1f %% of one core\n", cpu,
+                delivered > 0 ? 1000.0 * cpu / delivered : 0.0, 100.0 * cpu / seconds);
+    return 0;
+}

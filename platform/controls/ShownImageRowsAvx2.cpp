@@ -1,0 +1,117 @@
+// The row kernels in 256-bit registers; this file is compiled with -mavx2 and
+// runs only after the processor has been asked.
+#include <immintrin.h>
+
+#include "platform/controls/ShownImageRows.h"
+
+namespace {
+
+using ShownImageRows::Bgr;
+
+// Eight pixels from the 24 bytes at p (28 read) as 0x00RRGGBB each: pixels 0-3
+// come to the low half and 4-7 to the high half, each byte triple to its slot,
+// with no move across the halves.
+inline __m256i Expand8(const uint8_t* p)
+{
+    const __m256i toSlots = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,
+                                             0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m256i v = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12)), 1);
+    return _mm256_shuffle_epi8(v, toSlots);
+}
+
+inline void Store(uint32_t* out, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), v); }
+
+// Pixels whose eight-pixel loads (28 bytes from the first) stay in readable memory.
+inline int32_t VectorPixels(int32_t count, size_t slack)
+{
+    const int64_t readable = 3 * int64_t(count) + int64_t(slack > 4 ? 4 : slack);
+    const int64_t loads = readable >= 28 ? (readable - 28) / 24 + 1 : 0;
+    const int64_t pixels = loads * 8 < count ? loads * 8 : count / 8 * 8;
+    return int32_t(pixels);
+}
+
+// Long rows go straight to memory, past the caches: what is shown is read next
+// by the display server, not by this program, and a frame's worth of it would
+// only push the frame itself out of the caches.
+constexpr int32_t StreamPixels = 512;
+
+void Opaque(const uint8_t* bgr, uint32_t* out, int32_t count, size_t slack)
+{
+    const __m256i alpha = _mm256_set1_epi32(int(0xFF000000u));
+    const int32_t vector = VectorPixels(count, slack);
+    int32_t x = 0;
+    if (vector >= StreamPixels) {
+        // Every store of the row streams, the odd pixels at both ends too: a
+        // cache line written partly through the caches and partly past them
+        // costs more than the whole line either way.
+        const auto streamOne = [&](int32_t i) {
+            _mm_stream_si32(reinterpret_cast<int*>(out + i), int(0xFF000000u | Bgr(bgr + 3 * i)));
+        };
+        for (; x < vector && (reinterpret_cast<uintptr_t>(out + x) & 31) != 0; ++x)
+            streamOne(x);
+        for (; x + 8 <= vector; x += 8)
+            _mm256_stream_si256(reinterpret_cast<__m256i*>(out + x), _mm256_or_si256(Expand8(bgr + 3 * x), alpha));
+        for (; x < count; ++x)
+            streamOne(x);
+        _mm_sfence();
+        return;
+    }
+    for (; x < vector; x += 8)
+        Store(out + x, _mm256_or_si256(Expand8(bgr + 3 * x), alpha));
+    for (; x < count; ++x)
+        out[x] = 0xFF000000u | Bgr(bgr + 3 * x);
+}
+
+void Overlaid(const uint8_t* bgr, const uint8_t* marks, uint32_t key, uint32_t* out, int32_t count, size_t slack)
+{
+    const __m256i alpha = _mm256_set1_epi32(int(0xFF000000u));
+    const __m256i keys = _mm256_set1_epi32(int(key));
+    const int32_t vector = VectorPixels(count, slack);
+    int32_t x = 0;
+    for (; x < vector; x += 8) {
+        const __m256i mark = Expand8(marks + 3 * x);
+        const __m256i pixel = Expand8(bgr + 3 * x);
+        const __m256i keyed = _mm256_cmpeq_epi32(mark, keys);
+        Store(out + x, _mm256_or_si256(_mm256_blendv_epi8(mark, pixel, keyed), alpha));
+    }
+    for (; x < count; ++x) {
+        const uint32_t mark = Bgr(marks + 3 * x);
+        out[x] = 0xFF000000u | (mark != key ? mark : Bgr(bgr + 3 * x));
+    }
+}
+
+void Keyed(const uint8_t* bgr, uint32_t key, uint32_t* out, int32_t count, size_t slack)
+{
+    const __m256i alpha = _mm256_set1_epi32(int(0xFF000000u));
+    const __m256i keys = _mm256_set1_epi32(int(key));
+    const int32_t vector = VectorPixels(count, slack);
+    int32_t x = 0;
+    for (; x < vector; x += 8) {
+        const __m256i pixel = Expand8(bgr + 3 * x);
+        Store(out + x, _mm256_andnot_si256(_mm256_cmpeq_epi32(pixel, keys), _mm256_or_si256(pixel, alpha)));
+    }
+    for (; x < count; ++x) {
+        const uint32_t pixel = Bgr(bgr + 3 * x);
+        out[x] = pixel == key ? 0u : 0xFF000000u | pixel;
+    }
+}
+
+bool AnyMark(const uint8_t* bgr, uint32_t key, int32_t count, size_t slack)
+{
+    const __m256i keys = _mm256_set1_epi32(int(key));
+    const int32_t vector = VectorPixels(count, slack);
+    int32_t x = 0;
+    for (; x < vector; x += 8)
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(Expand8(bgr + 3 * x), keys)) != -1)
+            return true;
+    for (; x < count; ++x)
+        if (Bgr(bgr + 3 * x) != key)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+const ShownImageRows::TRowKernels ShownImageRows::Avx2{Opaque, Overlaid, Keyed, AnyMark};
