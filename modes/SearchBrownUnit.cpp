@@ -14,6 +14,7 @@
 #include "modes/TrackRaster.h"
 #include "platform/controls/TImage.h"
 #include "platform/raster/RoundHalfEven.h"
+#include "platform/raster/TChangeBatch.h"
 #include "video/VideoImageFrm.h"
 
 namespace {
@@ -104,27 +105,6 @@ public:
 private:
     int64_t width_, count_;
     int64_t quotient_ = 0, remainder_ = 0;
-};
-
-// While it lives, drawing on the bitmap does not announce every single stroke:
-// the bitmap announces one change when the batch ends.
-class TChangeBatch {
-public:
-    explicit TChangeBatch(TBitmap& bitmap) : bitmap_(bitmap), onChange_(std::move(bitmap.OnChange))
-    {
-        bitmap_.OnChange = nullptr;
-    }
-    ~TChangeBatch()
-    {
-        bitmap_.OnChange = std::move(onChange_);
-        bitmap_.Changed();
-    }
-    TChangeBatch(const TChangeBatch&) = delete;
-    TChangeBatch& operator=(const TChangeBatch&) = delete;
-
-private:
-    TBitmap& bitmap_;
-    std::function<void()> onChange_;
 };
 
 }  // namespace

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <limits>
 
-#include "modes/DrawingBatch.h"
 #include "modes/FringeSearch.h"
 #include "modes/Tools.h"
 #include "platform/raster/RoundHalfEven.h"
+#include "platform/raster/TChangeBatch.h"
 #include "video/VideoImageFrm.h"
 
 namespace {
@@ -50,7 +50,7 @@ void TSearchKlin::ProcessFrame(QObject* /*Sender*/, TVideoImageForm* Form)
     Form->GetWorkRect(work);
     FindFringePoints(Form->FrameBitmap(), work, points_);
 
-    const TDrawingBatch batch(Form->ImageControl->Picture());
+    const TChangeBatch batch(Form->ImageControl->Picture());
     TCanvas& canvas = Form->ImageControl->Canvas();
     canvas.Pen = TPen{clRed, 1, psSolid};
     for (const TPoint p : points_)

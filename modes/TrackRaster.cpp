@@ -16,6 +16,7 @@ void TTrackRaster::Follow(const TBitmap& bitmap, std::span<const TPoint> track)
         points_ = 0;
         covered_.assign((size_t(width_) * size_t(height_) + 63) / 64, 0);
         offsets_.clear();
+        bounds_ = TRect{};
     }
     // The first line runs from track[0] to itself and paints nothing.
     for (size_t i = std::max<size_t>(points_, 1); i < track.size(); ++i)
@@ -33,6 +34,10 @@ void TTrackRaster::AddLine(TPoint from, TPoint to)
         if (word & mask)
             return;
         word |= mask;
+        const TRect pixel{int32_t(x), int32_t(y), int32_t(x) + 1, int32_t(y) + 1};
+        bounds_ = bounds_.IsEmpty() ? pixel
+                                    : TRect{std::min(bounds_.Left, pixel.Left), std::min(bounds_.Top, pixel.Top),
+                                            std::max(bounds_.Right, pixel.Right), std::max(bounds_.Bottom, pixel.Bottom)};
         // Rows are stored bottom-up.
         offsets_.push_back(uint32_t((int64_t(height_) - 1 - y) * stride_ + 3 * x));
     });
@@ -51,4 +56,6 @@ void TTrackRaster::Paint(TBitmap& bitmap, std::span<const TPoint> track, TColor 
         p[1] = green;
         p[2] = red;
     }
+    if (!bounds_.IsEmpty())
+        bitmap.Changed({bounds_});
 }

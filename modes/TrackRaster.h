@@ -17,7 +17,7 @@ class TBitmap;
 class TTrackRaster {
 public:
     // Paints the trajectory of `track` on `bitmap` in `color` (not a system
-    // colour). The bitmap's change is not announced.
+    // colour) and reports the box around its pixels as the bitmap's change.
     void Paint(TBitmap& bitmap, std::span<const TPoint> track, TColor color);
 
 private:
@@ -31,4 +31,5 @@ private:
     size_t points_ = 0;               // track points whose lines are recorded
     std::vector<uint64_t> covered_;   // one bit per pixel, row by row
     std::vector<uint32_t> offsets_;   // byte offset of every covered pixel in the bitmap
+    TRect bounds_;                    // around every covered pixel; empty while none
 };

@@ -73,7 +73,17 @@ void TBitmap::Changed()
     Changed({TRect{0, 0, width_, height_}});
 }
 
-void TBitmap::Changed(std::initializer_list<TRect> areas)
+void TBitmap::Changed(std::span<const TRect> areas)
+{
+    Report(areas, true);
+}
+
+void TBitmap::Announce(std::span<const TRect> areas)
+{
+    Report(areas, false);
+}
+
+void TBitmap::Report(std::span<const TRect> areas, bool toWatchers)
 {
     lastChangeCount_ = 0;
     for (const TRect& area : areas) {
@@ -88,8 +98,9 @@ void TBitmap::Changed(std::initializer_list<TRect> areas)
             last = {std::min(last.Left, clipped.Left), std::min(last.Top, clipped.Top),
                     std::max(last.Right, clipped.Right), std::max(last.Bottom, clipped.Bottom)};
         }
-        for (TChangedArea* watcher : watchers_)
-            watcher->Add(clipped);
+        if (toWatchers)
+            for (TChangedArea* watcher : watchers_)
+                watcher->Add(clipped);
     }
     if (OnChange)
         OnChange();

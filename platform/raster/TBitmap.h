@@ -51,7 +51,11 @@ public:
     void Changed();
     // Only pixels inside these rectangles changed (they are clipped here). Every
     // watching area takes them, then OnChange runs.
-    void Changed(std::initializer_list<TRect> areas);
+    void Changed(std::initializer_list<TRect> areas) { Changed(std::span<const TRect>(areas.begin(), areas.size())); }
+    void Changed(std::span<const TRect> areas);
+    // Runs OnChange for areas the watching areas have already taken (drawing
+    // whose notices were held back, see TChangeBatch).
+    void Announce(std::span<const TRect> areas);
     // The clipped rectangles of the change being reported, for OnChange.
     std::span<const TRect> LastChange() const { return {lastChange_.data(), lastChangeCount_}; }
 
@@ -61,6 +65,8 @@ public:
     void Unwatch(TChangedArea* area);
 
 private:
+    void Report(std::span<const TRect> areas, bool toWatchers);
+
     int32_t width_ = 0;
     int32_t height_ = 0;
     int32_t stride_ = 0;

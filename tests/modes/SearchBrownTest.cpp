@@ -313,4 +313,20 @@ TEST_F(Tracking, FramesReachTheModeWhileItLivesAndItsMarksStayAfterIt)
     EXPECT_EQ(Overlay().Pixel(10, 8), kRed);
 }
 
+// The trajectory is written into the overlay's pixels directly: the wipe must
+// still know where it lies.
+TEST_F(Tracking, AWipeAfterTheModeLeavesNothingOfItsMarks)
+{
+    SetFrame(60, 60);
+    form->SelectionRect = TRect{30, 30, 41, 41};
+    Start();
+    for (int i = 0; i < 3; ++i)
+        Step();
+    mode.reset();
+    form->SelectionRect = TRect{};
+    form->ClearOverlay();
+    TBitmap white(60, 60);
+    EXPECT_EQ(Differences(Overlay(), white.Canvas(), 0, 60), "");
+}
+
 }  // namespace

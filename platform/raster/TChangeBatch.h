@@ -1,0 +1,32 @@
+#pragma once
+#include <functional>
+#include <utility>
+
+#include "platform/raster/TBitmap.h"
+#include "platform/raster/TChangedArea.h"
+
+// Holds back a bitmap's change notices while many marks are drawn and sends one
+// for the area they touched when it ends (also when an error ends the drawing):
+// a thousand strokes then ask the control that shows the bitmap for one repaint
+// of what they changed, not a thousand. Watching areas still see every change.
+class TChangeBatch {
+public:
+    explicit TChangeBatch(TBitmap& bitmap) : bitmap_(bitmap), onChange_(std::exchange(bitmap.OnChange, nullptr))
+    {
+        bitmap_.Watch(&area_);
+    }
+    ~TChangeBatch()
+    {
+        bitmap_.Unwatch(&area_);
+        bitmap_.OnChange = std::move(onChange_);
+        if (!area_.IsEmpty())
+            bitmap_.Announce(area_.Rects());
+    }
+    TChangeBatch(const TChangeBatch&) = delete;
+    TChangeBatch& operator=(const TChangeBatch&) = delete;
+
+private:
+    TBitmap& bitmap_;
+    std::function<void()> onChange_;
+    TChangedArea area_;
+};
