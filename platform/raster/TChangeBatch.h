@@ -28,5 +28,5 @@ public:
 private:
     TBitmap& bitmap_;
     std::function<void()> onChange_;
-    TChangedArea area_;
+    TChangedArea area_{1};  // one repaint of the box around the strokes
 };

@@ -25,16 +25,23 @@ void TChangedArea::Add(const TRect& rect)
 {
     if (rect.IsEmpty())
         return;
+    // Marks drawn one after another lie close together: most fall into the
+    // rectangle that took the one before.
+    if (last_ < count_ && Contains(rects_[last_], rect))
+        return;
     for (size_t i = 0; i < count_; ++i)
-        if (Contains(rects_[i], rect))
+        if (Contains(rects_[i], rect)) {
+            last_ = i;
             return;
+        }
     // Rectangles the new one covers go.
     size_t kept = 0;
     for (size_t i = 0; i < count_; ++i)
         if (!Contains(rect, rects_[i]))
             rects_[kept++] = rects_[i];
     count_ = kept;
-    if (count_ < MaxRects) {
+    if (count_ < limit_) {
+        last_ = count_;
         rects_[count_++] = rect;
         return;
     }

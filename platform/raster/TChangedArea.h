@@ -14,6 +14,9 @@ class TChangedArea {
 public:
     static constexpr size_t MaxRects = 16;
 
+    // `limit` (1..MaxRects) rectangles at most; 1 keeps just the bounding box.
+    explicit TChangedArea(size_t limit = MaxRects) : limit_(limit < 1 ? 1 : limit > MaxRects ? MaxRects : limit) {}
+
     // Empty rectangles add nothing.
     void Add(const TRect& rect);
     void Clear() { count_ = 0; }
@@ -23,4 +26,6 @@ public:
 private:
     std::array<TRect, MaxRects> rects_{};
     size_t count_ = 0;
+    size_t limit_;
+    size_t last_ = 0;  // the rectangle that took the latest addition
 };
