@@ -10,7 +10,8 @@ namespace fs = std::filesystem;
 
 const std::string& FuzzScratchFolder()
 {
-    static const std::string folder = [] {
+    // Never destroyed: the clean-up at exit runs after static destructors.
+    static const std::string& folder = *new std::string([] {
         std::error_code error;
         fs::path base = fs::is_directory("/dev/shm", error) ? fs::path("/dev/shm") : fs::temp_directory_path();
         fs::path path = base / ("korvan-fuzz-" + std::to_string(::getpid()));
@@ -20,7 +21,7 @@ const std::string& FuzzScratchFolder()
             fs::remove_all(FuzzScratchFolder(), ignored);
         });
         return path.string();
-    }();
+    }());
     return folder;
 }
 
