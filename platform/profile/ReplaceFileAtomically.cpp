@@ -114,8 +114,12 @@ TTempFile CreateTempFileBeside(const fs::path& target)
             break;
         if (fd < 0)
             continue;
+        // Where the file system has no locks, no clean-up can take the file
+        // either (it removes only what it could lock).
+        while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
         // Another writer's clean-up may have taken it between the open and the lock.
-        if (::flock(fd, LOCK_EX) == 0 && PathStillNames(candidate, fd))
+        if (PathStillNames(candidate, fd))
             return {candidate, fd};
         ::close(fd);
     }
