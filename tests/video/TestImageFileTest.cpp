@@ -160,7 +160,7 @@ TEST_F(TestImageFile, SkippedRunLengthPixelsTakePaletteIndexZero)
         SCOPED_TRACE(c.name);
         WriteAll(Path(c.name), c.bytes);
         for (const int fill : {0x5A, 0xA5}) {
-            ASSERT_EQ(mallopt(M_PERTURB, fill), 1);
+            mallopt(M_PERTURB, fill);  // glibc's allocator; the sanitizers' one has its own fill
             TBitmap bitmap;
             try {
                 ReadTestImage(Path(c.name), bitmap);
