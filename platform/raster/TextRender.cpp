@@ -67,7 +67,8 @@ const GlyphRun& GlyphRunCache::Run(const TFont& font, const FontFace& face, cons
     const CellRect reach = Reach(face, run.advance);
     run.rendered = !reach.IsEmpty() && reach.Width() * reach.Height() <= kPieceArea;
     if (run.rendered)
-        RenderPiece(face, characters, reach, [&](int64_t cx, int64_t cy) { run.covered.push_back({int32_t(cx), int32_t(cy)}); });
+        RenderPiece(face, characters, reach,
+                    [&](int64_t cx, int64_t cy) { run.covered.push_back({int32_t(cx), int32_t(cy)}); });
     return run;
 }
 

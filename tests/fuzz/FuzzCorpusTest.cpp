@@ -1,5 +1,7 @@
 // Replays every input of the fuzz corpus (corpus/<harness>/) through its
 // harness, so that each fault the fuzzers found stays mended.
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -32,7 +34,8 @@ std::vector<TCorpusInput> CorpusInputs()
     for (const auto& [name, harness] : kHarnesses)
         for (const auto& entry : fs::directory_iterator(fs::path(KORVAN_FUZZ_CORPUS) / name))
             inputs.push_back({name, entry.path()});
-    std::sort(inputs.begin(), inputs.end(), [](const TCorpusInput& a, const TCorpusInput& b) { return a.File < b.File; });
+    std::sort(inputs.begin(), inputs.end(),
+              [](const TCorpusInput& a, const TCorpusInput& b) { return a.File < b.File; });
     return inputs;
 }
 
