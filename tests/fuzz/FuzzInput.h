@@ -58,7 +58,8 @@ public:
     // Up to maxLength bytes, as they come.
     std::string String(size_t maxLength)
     {
-        const size_t length = std::min<size_t>(Byte() % (maxLength + 1), Left());
+        const size_t wanted = Byte() % (maxLength + 1);
+        const size_t length = std::min(wanted, Left());
         std::string text(reinterpret_cast<const char*>(data_ + at_), length);
         at_ += length;
         return text;
