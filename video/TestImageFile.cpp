@@ -1,6 +1,7 @@
 #include "video/TestImageFile.h"
 
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
 #include <QBuffer>
@@ -18,6 +19,17 @@ namespace {
     throw std::runtime_error("Cannot load the test image \"" + fileName + "\": " + reason);
 }
 
+// Gives the bitmap the picture whose row y (from the top, bgr bytes) rowAt(y) points at.
+template <class RowAt>
+void CopyRows(int width, int height, RowAt rowAt, TBitmap& bitmap)
+{
+    bitmap.SetSize(width, height);
+    const size_t rowBytes = size_t(width) * 3;
+    for (int y = 0; y < height; ++y)
+        std::memcpy(bitmap.ScanLine(y), rowAt(y), rowBytes);
+    bitmap.Changed();
+}
+
 }  // namespace
 
 void ReadTestImage(const std::string& fileName, TBitmap& bitmap)
@@ -29,9 +41,22 @@ void ReadTestImage(const std::string& fileName, TBitmap& bitmap)
     if (file.error() != QFileDevice::NoError)
         Fail(fileName, file.errorString().toStdString());
 
-    const std::string damage = CheckBmpData(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
+    const std::string damage = CheckBmpData(data, size_t(bytes.size()));
     if (!damage.empty())
         Fail(fileName, damage);
+
+    std::optional<BmpPixels> rle;
+    try {
+        rle = DecodeRleBmp(data, size_t(bytes.size()));
+    } catch (const std::runtime_error& e) {
+        Fail(fileName, e.what());
+    }
+    if (rle) {
+        CopyRows(rle->width, rle->height, [&](int y) { return rle->bgr.data() + size_t(y) * size_t(rle->width) * 3; },
+                 bitmap);
+        return;
+    }
 
     QBuffer buffer;
     buffer.setData(bytes);
@@ -44,10 +69,5 @@ void ReadTestImage(const std::string& fileName, TBitmap& bitmap)
     image = image.convertToFormat(QImage::Format_BGR888);
     if (image.isNull())
         Fail(fileName, "the image is too large");
-
-    bitmap.SetSize(image.width(), image.height());
-    const size_t rowBytes = size_t(image.width()) * 3;
-    for (int y = 0; y < image.height(); ++y)
-        std::memcpy(bitmap.ScanLine(y), image.constScanLine(y), rowBytes);
-    bitmap.Changed();
+    CopyRows(image.width(), image.height(), [&](int y) { return image.constScanLine(y); }, bitmap);
 }

@@ -31,15 +31,26 @@ std::string StoredForm(std::string_view value)
     return quoted;
 }
 
+bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
+
+// How the text's first line ends; LF when it has none.
 std::string_view LineEndingOf(std::string_view text)
 {
-    const std::size_t newline = text.find('\n');
-    return newline != std::string_view::npos && newline > 0 && text[newline - 1] == '\r' ? "\r\n" : "\n";
+    const std::size_t at = text.find_first_of("\r\n");
+    if (at == std::string_view::npos || text[at] == '\n')
+        return "\n";
+    return text.compare(at, 2, "\r\n") == 0 ? "\r\n" : "\r";
 }
 
+bool EndsWithLineBreak(std::string_view text) { return !text.empty() && IsLineBreak(text.back()); }
+
+// The text's last line is an empty one (the text ends in two line breaks).
 bool EndsWithBlankLine(std::string_view text)
 {
-    return text == "\n" || text == "\r\n" || text.ends_with("\n\n") || text.ends_with("\n\r\n");
+    if (!EndsWithLineBreak(text))
+        return false;
+    text.remove_suffix(text.ends_with("\r\n") ? 2 : 1);
+    return text.empty() || IsLineBreak(text.back());
 }
 
 } // namespace
@@ -70,7 +81,7 @@ std::optional<std::string> SetIniValue(std::string_view text, std::string_view s
     if (found != document.Sections.end()) {
         const std::size_t at = found->second.AppendAt;
         std::string result(text.substr(0, at));
-        if (text[at - 1] != '\n') // the section's last line is the file's last, unterminated
+        if (!EndsWithLineBreak(text.substr(0, at))) // the section's last line is the file's last, unterminated
             result += eol;
         result += keyLine;
         result += text.substr(at);
@@ -78,7 +89,7 @@ std::optional<std::string> SetIniValue(std::string_view text, std::string_view s
     }
 
     std::string result(text);
-    if (!result.empty() && !result.ends_with('\n'))
+    if (!result.empty() && !EndsWithLineBreak(result))
         result += eol;
     if (!result.empty() && !EndsWithBlankLine(result))
         result += eol;

@@ -21,11 +21,10 @@ struct TLine {
 
 TLine LineAt(std::string_view text, std::size_t begin)
 {
-    const std::size_t newline = text.find('\n', begin);
-    const std::size_t end = newline == std::string_view::npos ? text.size() : newline + 1;
-    std::size_t contentEnd = newline == std::string_view::npos ? text.size() : newline;
-    if (contentEnd > begin && text[contentEnd - 1] == '\r')
-        --contentEnd;
+    const std::size_t contentEnd = std::min(text.find_first_of("\r\n", begin), text.size());
+    std::size_t end = contentEnd;
+    if (end < text.size())
+        end += text.compare(end, 2, "\r\n") == 0 ? 2 : 1;
     return {begin, contentEnd, end};
 }
 

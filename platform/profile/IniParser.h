@@ -6,9 +6,10 @@
 
 // The INI syntax we read: "[Section]" lines open sections; "Key=Value" lines
 // belong to the section above them; lines whose first non-blank character is
-// ';' are comments; anything else is ignored. Lines end in LF or CRLF. Names
-// match regardless of ASCII letter case. Blanks (spaces, tabs) around names
-// and values are dropped, and a value in double quotes loses them. Of repeated
+// ';' are comments; anything else is ignored. Lines end in CRLF, LF or a lone
+// CR, mixed as they come; the last line may have no ending. Names match
+// regardless of ASCII letter case. Blanks (spaces, tabs) around names and
+// values are dropped, and a value in double quotes loses them. Of repeated
 // sections, and of repeated keys in a section, the first one counts.
 
 // Drops the blanks at both ends.

@@ -10,4 +10,7 @@
 // followed and its target replaced, so the link stays a link. A missing file is
 // created. On any failure the old file stays as it was and the temporary file
 // is removed; the result is then empty, else the stamp of the new file.
+// A writer killed before its rename leaves its temporary file behind; every
+// write removes those of earlier writers to the same file, never one that a
+// running writer still holds.
 std::optional<TFileStamp> ReplaceFileAtomically(const std::string& path, std::string_view contents);

@@ -17,7 +17,7 @@ struct FontFace {
     QString Characters(const std::string& text) const;
 };
 
-// Font heights beyond this draw at this height; it bounds the scratch image.
+// Font heights beyond this draw at this height.
 inline constexpr int32_t kMaxFontPixels = 1000;
 
 // The family that draws a font name: the name itself when it is installed,

@@ -166,7 +166,7 @@ void TCanvas::TextOut(int32_t x, int32_t y, const std::string& text)
         if (Brush.Style != bsClear)
             FillVisible(target, Clip(target, x, y, x + width, int64_t(y) + face->metrics.height()),
                         ToBgr(Brush.Color));
-        DrawGlyphs(target, x, y, run, ToBgr(Font.Color));
+        DrawGlyphs(target, x, y, *face, run, ToBgr(Font.Color));
         // Glyphs reach at most one cell height past the cell.
         const int64_t reach = face->metrics.height();
         drawn = Area(x - reach, y - reach, x + width + reach, y + 2 * reach);
@@ -178,7 +178,7 @@ void TCanvas::TextOut(int32_t x, int32_t y, const std::string& text)
 int32_t TCanvas::TextWidth(const std::string& text) const
 {
     const FontFace* face = scratch_->fonts.Face(Font);
-    return face ? scratch_->glyphs.Run(Font, *face, text).advance : 0;
+    return face ? face->metrics.horizontalAdvance(face->Characters(text)) : 0;
 }
 
 int32_t TCanvas::TextHeight(const std::string&) const

@@ -1,4 +1,5 @@
 #include <fstream>
+#include <malloc.h>
 
 #include <QImage>
 #include <QTemporaryDir>
@@ -104,6 +105,97 @@ TEST_F(TestImageFile, ABadFileIsAnErrorThatLeavesTheBitmapAsItWas)
         }
         EXPECT_EQ(bitmap.Width(), 2);
         EXPECT_EQ(bitmap.Canvas().Pixel(1, 1), clRed);
+    }
+}
+
+// A bitmap file with the 40-byte header, the palette and the pixel data.
+std::vector<uint8_t> MakeBmp(int32_t width, int32_t height, uint16_t bitCount, uint32_t compression,
+                             const std::vector<uint32_t>& palette, const std::vector<uint8_t>& pixels)
+{
+    std::vector<uint8_t> bytes(54 + palette.size() * 4, 0);
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    Put32(bytes, 10, uint32_t(bytes.size()));
+    Put32(bytes, 14, 40);
+    Put32(bytes, 18, uint32_t(width));
+    Put32(bytes, 22, uint32_t(height));
+    bytes[26] = 1;
+    bytes[28] = uint8_t(bitCount);
+    Put32(bytes, 30, compression);
+    Put32(bytes, 46, uint32_t(palette.size()));
+    for (size_t i = 0; i < palette.size(); ++i)
+        Put32(bytes, 54 + 4 * i, palette[i]);
+    bytes.insert(bytes.end(), pixels.begin(), pixels.end());
+    Put32(bytes, 2, uint32_t(bytes.size()));
+    return bytes;
+}
+
+// Palette index 0 is dark blue: pixels the codes skip show it.
+const std::vector<uint32_t> kPalette = {0x000080, 0xFF0000, 0x00FF00};
+constexpr TColor kIndex0{0, 0, 128}, kIndex1{255, 0, 0}, kIndex2{0, 255, 0};
+
+// Every pixel of a loaded picture comes from the file or from a fixed rule,
+// never from whatever the allocator left in memory: loads under two
+// different fill bytes give the same, expected picture.
+TEST_F(TestImageFile, SkippedRunLengthPixelsTakePaletteIndexZero)
+{
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        std::vector<TColor> rows;  // from the top, four pixels each
+    };
+    const Case cases[] = {
+        {"delta.bmp", MakeBmp(4, 2, 8, 1, kPalette, {2, 1, 0, 2, 1, 0, 1, 1, 0, 0, 4, 2, 0, 1}),
+         {kIndex2, kIndex2, kIndex2, kIndex2, kIndex1, kIndex1, kIndex0, kIndex1}},
+        {"early_end.bmp", MakeBmp(4, 2, 8, 1, kPalette, {4, 1, 0, 1}),
+         {kIndex0, kIndex0, kIndex0, kIndex0, kIndex1, kIndex1, kIndex1, kIndex1}},
+        {"line_then_end.bmp", MakeBmp(4, 2, 8, 1, kPalette, {2, 1, 0, 0, 0, 1}),
+         {kIndex0, kIndex0, kIndex0, kIndex0, kIndex1, kIndex1, kIndex0, kIndex0}},
+        {"rle4.bmp", MakeBmp(4, 2, 4, 2, kPalette, {3, 0x12, 0, 1}),
+         {kIndex0, kIndex0, kIndex0, kIndex0, kIndex1, kIndex2, kIndex1, kIndex0}},
+        {"past_row_end_and_palette.bmp", MakeBmp(4, 2, 8, 1, kPalette, {9, 2, 0, 0, 0, 3, 1, 1, 7, 0, 0, 1}),
+         {kIndex1, kIndex1, clBlack, kIndex0, kIndex2, kIndex2, kIndex2, kIndex2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteAll(Path(c.name), c.bytes);
+        for (const int fill : {0x5A, 0xA5}) {
+            mallopt(M_PERTURB, fill);  // glibc's allocator; the sanitizers' one has its own fill
+            TBitmap bitmap;
+            try {
+                ReadTestImage(Path(c.name), bitmap);
+            } catch (const std::runtime_error& e) {
+                ADD_FAILURE() << e.what();
+            }
+            mallopt(M_PERTURB, 0);
+            ASSERT_EQ(bitmap.Width(), 4);
+            ASSERT_EQ(bitmap.Height(), 2);
+            for (int i = 0; i < 8; ++i)
+                EXPECT_EQ(bitmap.Canvas().Pixel(i % 4, i / 4), c.rows[size_t(i)]) << i % 4 << "," << i / 4;
+        }
+    }
+}
+
+TEST_F(TestImageFile, PixelDataInsideTheHeadersIsRefused)
+{
+    const std::vector<uint8_t> rgb = MakeBmp(2, 2, 24, 0, {}, std::vector<uint8_t>(16, 0x40));
+    std::vector<uint8_t> offsetZero = rgb;
+    Put32(offsetZero, 10, 0);
+    std::vector<uint8_t> offsetInHeader = rgb;
+    Put32(offsetInHeader, 10, 20);
+    std::vector<uint8_t> offsetInPalette = MakeBmp(4, 2, 8, 0, kPalette, std::vector<uint8_t>(8, 1));
+    Put32(offsetInPalette, 10, 54 + 4);
+    for (const auto& [name, bytes] : {std::pair{"zero.bmp", offsetZero}, std::pair{"header.bmp", offsetInHeader},
+                                      std::pair{"palette.bmp", offsetInPalette}}) {
+        SCOPED_TRACE(name);
+        WriteAll(Path(name), bytes);
+        TBitmap bitmap;
+        try {
+            ReadTestImage(Path(name), bitmap);
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("headers"), std::string::npos) << e.what();
+        }
     }
 }
 

@@ -51,6 +51,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, IniEditorSet, testing::Values(
     TEditCase{"new_section_after_blank_line", "[A]\nK=1\n\n", "B", "N", "2", "[A]\nK=1\n\n[B]\nN=2\n"},
     TEditCase{"new_section_after_unterminated_line", "[A]\r\nK=1", "B", "N", "2",
               "[A]\r\nK=1\r\n\r\n[B]\r\nN=2\r\n"},
+    TEditCase{"add_with_lone_cr", "[A]\rK=1\r", "A", "N", "2", "[A]\rK=1\rN=2\r"},
+    TEditCase{"new_section_after_last_line_in_lone_cr", "[Window]\r\nWidth=640\r", "General", "Mode", "View",
+              "[Window]\r\nWidth=640\r\r\n[General]\r\nMode=View\r\n"},
     TEditCase{"new_file", "", "General", "Mode", "View", "[General]\nMode=View\n"},
     TEditCase{"names_written_without_blanks", "", " General ", " Mode\t", "View", "[General]\nMode=View\n"},
     TEditCase{"binary_bytes_kept", "\x01\xFF\0\n[A]\nK=1\n"s, "A", "K", "2", "\x01\xFF\0\n[A]\nK=2\n"s},
@@ -69,6 +72,46 @@ TEST(IniEditor, ValuesReadBackAsWritten)
         const TIniKey* key = document.FindKey("A", "K");
         ASSERT_NE(key, nullptr) << value;
         EXPECT_EQ(key->Value, value);
+    }
+}
+
+// Every key a write does not name reads as before, and every byte of the text
+// stays, whatever the line endings and however the text ends.
+TEST(IniEditor, KeepsEveryOtherKeyWhateverTheLineEndings)
+{
+    const std::string endings[][3] = {{"\n", "\n", "\n"},       {"\r\n", "\r\n", "\r\n"}, {"\r", "\r", "\r"},
+                                      {"\r\n", "\n", "\r"},     {"\r", "\r\n", "\n"},    {"\n", "\r", ""},
+                                      {"\r\n", "\r\n", ""},     {"\r", "\r", ""},      {"\n", "\r\n", "\r\r"}};
+    struct TWrite {
+        const char *Section, *Key;
+    };
+    const TWrite writes[] = {{"Window", "Width"}, {"Window", "Height"}, {"General", "Mode"}, {"Phase", "Last"}};
+    for (const auto& eol : endings) {
+        const std::string before = "[Window]" + eol[0] + "Width=640" + eol[1] + "[Phase]" + eol[0] + "Phase=1"
+                                   + eol[1] + "Last=7" + eol[2];
+        const TIniDocument old = ParseIni(before);
+        for (const TWrite& w : writes) {
+            SCOPED_TRACE(testing::PrintToString(before) + " " + w.Section + "/" + w.Key);
+            const std::optional<std::string> after = SetIniValue(before, w.Section, w.Key, "V");
+            ASSERT_TRUE(after);
+            const TIniDocument now = ParseIni(*after);
+            ASSERT_NE(now.FindKey(w.Section, w.Key), nullptr);
+            EXPECT_EQ(now.FindKey(w.Section, w.Key)->Value, "V");
+            for (const auto& [sectionName, section] : old.Sections)
+                for (const auto& [keyName, key] : section.Keys) {
+                    if (sectionName == w.Section && keyName == w.Key)
+                        continue;
+                    const TIniKey* kept = now.FindKey(sectionName, keyName);
+                    ASSERT_NE(kept, nullptr) << sectionName << "/" << keyName;
+                    EXPECT_EQ(kept->Value, key.Value) << sectionName << "/" << keyName;
+                }
+            if (old.FindKey(w.Section, w.Key) == nullptr) { // an added key only adds bytes
+                std::size_t at = 0;
+                for (const char c : *after)
+                    at += at < before.size() && before[at] == c;
+                EXPECT_EQ(at, before.size());
+            }
+        }
     }
 }
 

@@ -1,6 +1,11 @@
 #include "platform/profile/ReplaceFileAtomically.h"
+#include "platform/profile/FileDescriptor.h"
 #include "tests/platform/profile/TempFiles.h"
+#include <atomic>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <thread>
 #include <set>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -105,6 +110,52 @@ TEST_F(ReplaceFileAtomicallyTest, AReadOnlyFolderLeavesTheOldFileIntact)
     fs::permissions(Folder, fs::perms::owner_all);
     EXPECT_FALSE(written);
     EXPECT_EQ(ReadBytes(path), "old\n");
+}
+
+} // namespace
+
+namespace {
+
+// Temporary files left by writers that died go with the next write; those of
+// other files, other names and writers still at work stay.
+TEST_F(ReplaceFileAtomicallyTest, RemovesOnlyStaleTemporaryFilesOfItsOwn)
+{
+    const std::string path = PathOf("s.ini");
+    const std::string stale[] = {".s.ini.0123456789ab", ".s.ini.ffffffffffff"};
+    const std::string kept[] = {".s.ini.0123456789a", ".s.ini.0123456789abc", ".s.ini.0123456789AB",
+                                ".t.ini.0123456789ab", "s.ini.0123456789ab"};
+    for (const std::string& name : stale)
+        WriteBytes(PathOf(name), "[A]\nK=half");
+    for (const std::string& name : kept)
+        WriteBytes(PathOf(name), "other");
+    const std::string busy = ".s.ini.0000000000aa";
+    WriteBytes(PathOf(busy), "[A]\n");
+    TFileDescriptor writer(::open(PathOf(busy).c_str(), O_WRONLY | O_CLOEXEC));
+    ASSERT_EQ(::flock(writer.Get(), LOCK_EX), 0);
+    const std::string folderName = ".s.ini.00000000000f";
+    fs::create_directory(PathOf(folderName));
+
+    ASSERT_TRUE(ReplaceFileAtomically(path, "[A]\nK=1\n"));
+    std::set<std::string> expected(std::begin(kept), std::end(kept));
+    expected.insert({"s.ini", busy, folderName});
+    ExpectFolderHolds(expected);
+}
+
+// Writers that clean up never take each other's temporary file.
+TEST_F(ReplaceFileAtomicallyTest, ConcurrentWritersAllSucceed)
+{
+    const std::string path = PathOf("s.ini");
+    std::atomic<int> failures = 0;
+    const auto write = [&](char tag) {
+        for (int i = 0; i < 40; ++i)
+            if (!ReplaceFileAtomically(path, std::string(100, tag)))
+                ++failures;
+    };
+    std::thread other(write, 'a');
+    write('b');
+    other.join();
+    EXPECT_EQ(failures, 0);
+    ExpectFolderHolds({"s.ini"});
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPalette>
+#include <fstream>
 #include <limits>
 
 #include "RasterPictures.h"
@@ -138,6 +139,49 @@ TEST_F(TextTest, TextAnywhereOrHugeIsSafe)
     canvas.Font.SetHeight(-5);
     canvas.TextOut(0, 0, "X");
     canvas.TextOut(0, 0, std::string("\xff\xfe\x80 broken UTF-8"));
+}
+
+// The peak resident memory since the last call, in MiB; -1 where the kernel
+// does not let a process reset its peak.
+int64_t PeakMemoryGrowthMiB()
+{
+    const auto field = [](const char* name) -> int64_t {
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.starts_with(name))
+                return std::stoll(line.substr(std::string(name).size())) / 1024;
+        return int64_t(-1);
+    };
+    static int64_t base = -1;
+    const int64_t peak = field("VmHWM:");
+    const int64_t growth = base < 0 || peak < 0 ? -1 : peak - base;
+    std::ofstream("/proc/self/clear_refs") << "5";
+    base = field("VmRSS:");
+    return growth;
+}
+
+// A long text in a huge font costs what the bitmap shows of it, and draws there
+// what each of its letters draws.
+TEST_F(TextTest, HugeTextCostsOnlyWhatTheBitmapShows)
+{
+    canvas.Brush.Style = bsClear;
+    canvas.Font.SetHeight(1000);
+    const std::string text(100, 'H');
+    const TPoint at{-40, -500};
+
+    canvas.TextOut(at.x, at.y, "H");
+    const PixelSet oneLetter = PixelsOf(bitmap, clBlack);
+    Paint(bitmap, clRed);
+    PeakMemoryGrowthMiB();
+    canvas.TextOut(at.x, at.y, text);
+    const int64_t growth = PeakMemoryGrowthMiB();
+    const int32_t width = canvas.TextWidth(text);
+    EXPECT_LT(growth, 64) << "a text in a huge font takes its whole scratch image";
+
+    EXPECT_GT(oneLetter.size(), 100u);
+    EXPECT_EQ(PixelsOf(bitmap, clBlack), oneLetter);
+    EXPECT_GT(width, 50 * canvas.TextWidth("H"));
+    EXPECT_EQ(canvas.PenPos.x, at.x + width);
 }
 
 TEST(ResolveColor, TakesSystemColoursFromThePalette)
