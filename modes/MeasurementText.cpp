@@ -1,0 +1,73 @@
+#include "modes/MeasurementText.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The decimals that give `error` two significant digits (none for a zero or
+// non-finite error, whose value then shows four significant digits).
+int DecimalsFor(double error)
+{
+    if (!(error > 0) || !std::isfinite(error))
+        return -1;
+    return std::clamp(1 - int(std::floor(std::log10(error))), 0, 12);
+}
+
+QString Number(double value, int decimals, const QLocale& locale)
+{
+    if (decimals < 0)
+        return locale.toString(value, 'g', 4);
+    return locale.toString(value, 'f', decimals);
+}
+
+// "value ± error", both rounded where the error ends.
+QString WithError(double value, double error, const QLocale& locale)
+{
+    const int decimals = DecimalsFor(error);
+    return Number(value, decimals, locale) + " ± " + Number(error, decimals < 0 ? 0 : decimals, locale);
+}
+
+}  // namespace
+
+TDiffusionValue DiffusionInUnits(const TDiffusionFit& fit, const TCalibration& calibration)
+{
+    TDiffusionValue value;
+    double scale = 1;
+    if (calibration.IsSet) {
+        scale = calibration.MicronsPerPixel * calibration.MicronsPerPixel / calibration.FrameInterval;
+        value.Unit = "мкм²/с";
+        value.AsciiUnit = "um^2/s";
+    } else {
+        value.Unit = "пкс²/кадр";
+        value.AsciiUnit = "px^2/frame";
+    }
+    value.D = fit.Slope / 4 * scale;
+    value.Error = fit.SlopeError / 4 * scale;
+    return value;
+}
+
+std::string DiffusionText(const TDiffusionFit& fit, std::size_t points, const TCalibration& calibration,
+                          const QLocale& locale)
+{
+    const QString count = "(N = " + locale.toString(qulonglong(points)) + ")";
+    if (fit.Lags == 0)
+        return ("D = — " + count).toStdString();
+    const TDiffusionValue value = DiffusionInUnits(fit, calibration);
+    return ("D = " + WithError(value.D, value.Error, locale) + " " + value.Unit + " " + count).toStdString();
+}
+
+std::string HyperbolaText(const THyperbolaFit& fit, const QLocale& locale)
+{
+    if (fit.Points == 0)
+        return "Гипербола: точки не найдены";
+    if (fit.Points == 1)
+        return "Гипербола: одна точка";
+    QString text;
+    if (fit.HasErrors)
+        text = "a = " + WithError(fit.A, fit.AError, locale) + " пкс², b = " + WithError(fit.B, fit.BError, locale) +
+               " пкс, СКО = " + locale.toString(fit.RmsResidual, 'f', 2) + " пкс";
+    else
+        text = "a = " + Number(fit.A, -1, locale) + " пкс², b = " + Number(fit.B, -1, locale) + " пкс (2 точки)";
+    return (text + ", асимптота x = " + locale.toString(fit.Asymptote)).toStdString();
+}
