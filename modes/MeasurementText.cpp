@@ -28,6 +28,14 @@ QString WithError(double value, double error, const QLocale& locale)
     return Number(value, decimals, locale) + " ± " + Number(error, decimals < 0 ? 0 : decimals, locale);
 }
 
+// The locale's separators, without grouping: a line of several figures with
+// spaces is easier to read when no number holds one.
+QLocale Ungrouped(QLocale locale)
+{
+    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    return locale;
+}
+
 }  // namespace
 
 TDiffusionValue DiffusionInUnits(const TDiffusionFit& fit, const TCalibration& calibration)
@@ -48,8 +56,9 @@ TDiffusionValue DiffusionInUnits(const TDiffusionFit& fit, const TCalibration& c
 }
 
 std::string DiffusionText(const TDiffusionFit& fit, std::size_t points, const TCalibration& calibration,
-                          const QLocale& locale)
+                          const QLocale& userLocale)
 {
+    const QLocale locale = Ungrouped(userLocale);
     const QString count = "(N = " + locale.toString(qulonglong(points)) + ")";
     if (fit.Lags == 0)
         return ("D = — " + count).toStdString();
@@ -57,8 +66,9 @@ std::string DiffusionText(const TDiffusionFit& fit, std::size_t points, const TC
     return ("D = " + WithError(value.D, value.Error, locale) + " " + value.Unit + " " + count).toStdString();
 }
 
-std::string HyperbolaText(const THyperbolaFit& fit, const QLocale& locale)
+std::string HyperbolaText(const THyperbolaFit& fit, const QLocale& userLocale)
 {
+    const QLocale locale = Ungrouped(userLocale);
     if (fit.Points == 0)
         return "Гипербола: точки не найдены";
     if (fit.Points == 1)

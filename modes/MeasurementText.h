@@ -9,7 +9,7 @@
 #include "settings/Calibration.h"
 
 // The one-line results the modes show in the status bar, with the numbers in
-// `locale`'s format. A value with an error is rounded where its error, given
+// `locale`'s format without digit grouping. A value with an error is rounded where its error, given
 // to two significant digits, ends: 0.41234 +- 0.03127 reads "0,412 ± 0,031".
 
 // The diffusion coefficient D = Slope / 4 per step: in um^2/s when the
