@@ -5,11 +5,12 @@
 
 namespace {
 
-// The decimals that give `error` two significant digits (none for a zero or
-// non-finite error, whose value then shows four significant digits).
-int DecimalsFor(double error)
+// The decimals that give `error` two significant digits; -1 for an error that
+// is zero, not finite or only rounding noise against the value, whose value
+// then shows four significant digits.
+int DecimalsFor(double value, double error)
 {
-    if (!(error > 0) || !std::isfinite(error))
+    if (!(error > 1e-12 * std::max(1.0, std::abs(value))) || !std::isfinite(error))
         return -1;
     return std::clamp(1 - int(std::floor(std::log10(error))), 0, 12);
 }
@@ -24,8 +25,8 @@ QString Number(double value, int decimals, const QLocale& locale)
 // "value ± error", both rounded where the error ends.
 QString WithError(double value, double error, const QLocale& locale)
 {
-    const int decimals = DecimalsFor(error);
-    return Number(value, decimals, locale) + " ± " + Number(error, decimals < 0 ? 0 : decimals, locale);
+    const int decimals = DecimalsFor(value, error);
+    return Number(value, decimals, locale) + " ± " + (decimals < 0 ? QString("0") : Number(error, decimals, locale));
 }
 
 // The locale's separators, without grouping: a line of several figures with
