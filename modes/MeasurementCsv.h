@@ -14,7 +14,8 @@ class TBitmap;
 // "." as the decimal separator whatever the locale, UTF-8. Lines starting with
 // "#" before the header hold comments (pandas: comment="#").
 
-// A number as C writes it: the shortest text that reads back as the same double.
+// A number with 15 significant digits, as C's "%.15g" writes it: every digit
+// a double holds for sure, and none of the noise of products like 3 * 0.2.
 std::string CsvNumber(double value);
 
 // The track: step, time_s, x_px, y_px, x_um, y_um, r2_px2, r2_um2; time is

@@ -155,7 +155,7 @@ TEST_F(Measurement, HyperbolaShowsItsFitAfterEveryStep)
     ASSERT_EQ(lines.size(), qsizetype(2 + hyperbola->Fit().Points));
     EXPECT_TRUE(lines[0].startsWith("# y = a / (x - R) + b"));
     EXPECT_EQ(lines[1], "x_px,y_px,u_per_px,fitted_y_px");
-    EXPECT_TRUE(lines[2].startsWith("2,11,-0.03571428571428571,")) << lines[2].toStdString();  // u = 1 / (2 - 30)
+    EXPECT_TRUE(lines[2].startsWith("2,11,-0.0357142857142857,")) << lines[2].toStdString();  // u = 1 / (2 - 30)
     EXPECT_TRUE(messages.empty());
 }
 
@@ -184,13 +184,13 @@ TEST_F(Measurement, TrackingExportsTheTrackTheMsdAndTheChart)
         ASSERT_EQ(fields.size(), 8);
         const TPoint p = tracking->Track[size_t(i)];
         EXPECT_EQ(fields[0].toInt(), i);
-        EXPECT_DOUBLE_EQ(fields[1].toDouble(), double(i) * interval);
+        EXPECT_NEAR(fields[1].toDouble(), double(i) * interval, 1e-13);
         EXPECT_EQ(fields[2].toInt(), p.x);
         EXPECT_EQ(fields[3].toInt(), p.y);
-        EXPECT_DOUBLE_EQ(fields[4].toDouble(), 0.5 * p.x);
-        EXPECT_DOUBLE_EQ(fields[5].toDouble(), 0.5 * p.y);
-        EXPECT_DOUBLE_EQ(fields[6].toDouble(), tracking->SqDispFromStart[size_t(i)]);
-        EXPECT_DOUBLE_EQ(fields[7].toDouble(), 0.25 * tracking->SqDispFromStart[size_t(i)]);
+        EXPECT_NEAR(fields[4].toDouble(), 0.5 * p.x, 1e-13);
+        EXPECT_NEAR(fields[5].toDouble(), 0.5 * p.y, 1e-13);
+        EXPECT_NEAR(fields[6].toDouble(), tracking->SqDispFromStart[size_t(i)], 1e-13);
+        EXPECT_NEAR(fields[7].toDouble(), 0.25 * tracking->SqDispFromStart[size_t(i)], 1e-13);
     }
 
     const QStringList msd = Lines(dir.path() + "/run-msd.csv");
@@ -203,6 +203,19 @@ TEST_F(Measurement, TrackingExportsTheTrackTheMsdAndTheChart)
 
     const QImage chart(dir.path() + "/run-chart.png");
     EXPECT_EQ(chart.size(), QSize(tracking->ChartImage->Picture().Width(), tracking->ChartImage->Picture().Height()));
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(Measurement, ThePhaseModeExportsItsGraphAsShown)
+{
+    Start("SearchPhase");
+    EXPECT_TRUE(Status().isEmpty());
+    ASSERT_TRUE(form->MenuItem_Export->isEnabled());
+    picked = dir.path() + "/surface.png";
+    form->MenuItem_Export->trigger();
+    const QImage graph(dir.path() + "/surface-graph.png");
+    EXPECT_FALSE(graph.isNull());
+    EXPECT_EQ(graph.size(), VideoImageForm->PanelRight->size());
     EXPECT_TRUE(messages.empty());
 }
 

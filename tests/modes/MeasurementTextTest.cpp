@@ -59,12 +59,13 @@ TEST(MeasurementText, HyperbolaFigures)
               "a = -4012 ± 35 пкс², b = 30,14 ± 0,41 пкс, СКО = 1,48 пкс, асимптота x = 200");
 }
 
-TEST(MeasurementCsv, NumbersReadBackExactlyWithAPoint)
+TEST(MeasurementCsv, NumbersHaveFifteenDigitsAndAPoint)
 {
-    for (const double value : {0.0, -0.5, 0.1, 1e-300, 123456789.125, 1.0 / 3})
-        EXPECT_EQ(std::stod(CsvNumber(value)), value) << CsvNumber(value);
-    EXPECT_EQ(CsvNumber(0.25), "0.25");
-    EXPECT_EQ(CsvNumber(7), "7");
+    const std::pair<double, const char*> cases[] = {
+        {0.0, "0"}, {7, "7"}, {-0.5, "-0.5"}, {3 * 0.2, "0.6"}, {1.0 / 3, "0.333333333333333"},
+        {123456789.125, "123456789.125"}, {1e-300, "1e-300"}, {2.5e20, "2.5e+20"}};
+    for (const auto& [value, text] : cases)
+        EXPECT_EQ(CsvNumber(value), text);
 }
 
 }  // namespace
