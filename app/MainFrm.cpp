@@ -1,10 +1,13 @@
 #include "app/MainFrm.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include <QAction>
 #include <QActionGroup>
+#include <QFileDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenuBar>
 #include <QScrollArea>
 #include <QStatusBar>
@@ -16,6 +19,8 @@
 #include "modes/SearchPhaseUnit.h"
 #include "platform/capture/VfwCapture.h"
 #include "platform/controls/MessageBox.h"
+#include "platform/profile/ReplaceFileAtomically.h"
+#include "settings/Calibration.h"
 #include "settings/OptionsFrm.h"
 #include "video/VideoImageFrm.h"
 
@@ -61,6 +66,10 @@ TMainForm::TMainForm()
     CreateToolBar();
     statusBar()->setFixedHeight(19);
     statusBar()->setSizeGripEnabled(false);
+    StatusMeasurement = new QLabel(statusBar());
+    StatusMeasurement->setObjectName("StatusMeasurement");
+    StatusMeasurement->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    statusBar()->addWidget(StatusMeasurement, 1);
 
     ScrollBox = new QScrollArea(this);
     ScrollBox->setObjectName("ScrollBox");
@@ -104,6 +113,8 @@ void TMainForm::CreateMenus()
     MenuItem_File->addSeparator();
     MenuItem_Options = MenuItem_File->addAction("&Настройка...");
     MenuItem_Options->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    MenuItem_Export = MenuItem_File->addAction("&Экспорт данных...");
+    MenuItem_Export->setEnabled(false);
     MenuItem_File->addSeparator();
     MenuItem_FileExit = MenuItem_File->addAction("В&ыход");
 
@@ -126,6 +137,7 @@ void TMainForm::CreateMenus()
     OnTriggered(MenuItem_Klin, this, &TMainForm::MenuItem_KlinClick);
     OnTriggered(MenuItem_Brown, this, &TMainForm::MenuItem_BrownClick);
     OnTriggered(MenuItem_Options, this, &TMainForm::MenuItem_OptionsClick);
+    OnTriggered(MenuItem_Export, this, &TMainForm::MenuItem_ExportClick);
     OnTriggered(MenuItem_FileExit, this, &TMainForm::MenuItem_FileExitClick);
     OnTriggered(MenuItem_VideoSource, this, &TMainForm::MenuItem_VideoSourceClick);
     OnTriggered(MenuItem_VideoFormat, this, &TMainForm::MenuItem_VideoFormatClick);
@@ -282,15 +294,19 @@ void TMainForm::ApplyMode()
     const std::string mode = ReadIniString("General", "Mode", "View");
     modeObject_.reset();
     currentMode_.clear();
+    UpdateMeasurement();
     // Compared exactly; any other text acts as "View" and stays in the file.
     const auto found = std::find_if(workingModes_.begin(), workingModes_.end(),
                                     [&](const TWorkingMode& m) { return mode == m.Name; });
     const TWorkingMode& chosen = found != workingModes_.end() ? *found : workingModes_.front();
     chosen.MenuItem->setChecked(true);
     WriteIniString("General", "ShowRight", chosen.ShowRight ? "1" : "0");
-    if (chosen.Create)
+    if (chosen.Create) {
         modeObject_ = chosen.Create(VideoImageForm);
+        modeObject_->OnMeasured = [this] { UpdateMeasurement(); };
+    }
     currentMode_ = chosen.Name;
+    UpdateMeasurement();
     VideoImageForm->UpdateLayout();
     CenterImageView();
 }
@@ -334,6 +350,66 @@ void TMainForm::MenuItem_OptionsClick()
     GuardEvent([] { ShowOptionsDialog(); });
     GuardEvent([&] { ReconnectVideo(); });
     UpdateCommandStates();
+    UpdateMeasurement();
+}
+
+// The frame interval the source reports, when the settings give none.
+TCalibration TMainForm::CurrentCalibration() const
+{
+    return ReadCalibration(capGetFrameInterval(VideoImageForm->CaptureWnd));
+}
+
+void TMainForm::UpdateMeasurement()
+{
+    const bool exports = modeObject_ && !modeObject_->ExportSuffixes().empty();
+    MenuItem_Export->setEnabled(exports);
+    const std::string text = modeObject_ ? modeObject_->MeasurementText(CurrentCalibration()) : std::string();
+    StatusMeasurement->setText(QString::fromStdString(text));
+}
+
+std::optional<QString> RunSaveDataDialog(QWidget* parent, const QString& caption)
+{
+    const QString picked =
+        QFileDialog::getSaveFileName(parent, caption, "korvan.csv", "CSV (*.csv);;PNG (*.png);;Все файлы (*)");
+    if (picked.isEmpty())
+        return std::nullopt;
+    return picked;
+}
+
+// The data are taken when the command is given; the files are named by the
+// path picked, without a ".csv" or ".png" ending, followed by each file's own
+// ending. Each file is replaced atomically; the first that cannot be written
+// stops the export with a message.
+void TMainForm::MenuItem_ExportClick()
+{
+    if (!modeObject_)
+        return;
+    const std::vector<TExportFile> files = modeObject_->ExportFiles(CurrentCalibration());
+    if (files.empty())
+        return;
+    QStringList suffixes;
+    for (const TExportFile& file : files)
+        suffixes << QString::fromStdString(file.Suffix);
+    const std::optional<QString> picked =
+        SaveDataDialog(this, "Экспорт данных (к имени добавится " + suffixes.join(", ") + ")");
+    if (!picked)
+        return;
+    QString base = *picked;
+    for (const char* ending : {".csv", ".png"})
+        if (base.endsWith(ending, Qt::CaseInsensitive))
+            base.chop(4);
+    QStringList written;
+    for (const TExportFile& file : files) {
+        const QString path = base + QString::fromStdString(file.Suffix);
+        if (!ReplaceFileAtomically(path.toStdString(), file.Contents)) {
+            std::string message = "Не удалось записать файл " + path.toStdString() +
+                                  ": папки нет или запись в неё запрещена.";
+            if (!written.isEmpty())
+                message += " Записаны: " + written.join(", ").toStdString() + ".";
+            throw std::runtime_error(message);
+        }
+        written << path;
+    }
 }
 
 void TMainForm::MenuItem_FileExitClick()

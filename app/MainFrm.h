@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,10 +11,19 @@
 
 class QAction;
 class QActionGroup;
+class QLabel;
 class QMenu;
 class QScrollArea;
 class QToolButton;
 class TVideoImageForm;
+struct TCalibration;
+
+// The save dialog of the data export: given the caption, it answers the path
+// the user picked, or nothing when the user cancelled.
+using TSaveDataDialog = std::function<std::optional<QString>(QWidget* parent, const QString& caption)>;
+
+// Qt's file-save dialog for the exported files.
+std::optional<QString> RunSaveDataDialog(QWidget* parent, const QString& caption);
 
 // The program's main window: menus, toolbar and status bar, the scroll box
 // that hosts the image window, the working modes and the window placement that
@@ -31,6 +41,7 @@ public:
     QAction* MenuItem_Klin = nullptr;
     QAction* MenuItem_Brown = nullptr;
     QAction* MenuItem_Options = nullptr;
+    QAction* MenuItem_Export = nullptr;
     QAction* MenuItem_FileExit = nullptr;
     QMenu* MenuItem_Video = nullptr;
     QAction* MenuItem_VideoSource = nullptr;
@@ -47,6 +58,10 @@ public:
 
     QScrollArea* ScrollBox = nullptr;
 
+    // The working mode's last result, on the left of the status bar.
+    QLabel* StatusMeasurement = nullptr;
+    TSaveDataDialog SaveDataDialog = RunSaveDataDialog;  // tests answer it themselves
+
     // The analysis mode object of the current working mode, or null.
     TSearchMode* ModeObject() const { return modeObject_.get(); }
 
@@ -56,6 +71,8 @@ public:
     void MenuItem_KlinClick();
     void MenuItem_BrownClick();
     void MenuItem_OptionsClick();
+    // Writes the working mode's data beside the path the user picks.
+    void MenuItem_ExportClick();
     void MenuItem_FileExitClick();
     void MenuItem_VideoSourceClick();
     void MenuItem_VideoFormatClick();
@@ -94,6 +111,9 @@ private:
     void UpdateCommandStates();
     void ReconnectVideo();
     void RunFormShowOnce();
+    // The status line and the export item follow the mode object's result.
+    void UpdateMeasurement();
+    TCalibration CurrentCalibration() const;
 
     std::vector<TWorkingMode> workingModes_;
     std::string currentMode_;

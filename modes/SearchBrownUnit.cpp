@@ -11,6 +11,8 @@
 
 #include "modes/Brightness.h"
 #include "modes/ColumnPolyline.h"
+#include "modes/MeasurementCsv.h"
+#include "modes/MeasurementText.h"
 #include "modes/TrackRaster.h"
 #include "platform/controls/TImage.h"
 #include "platform/raster/RoundHalfEven.h"
@@ -153,8 +155,29 @@ void TSearchBrown::ProcessFrame(QObject*, TVideoImageForm* Form)
         Track.push_back(p);
         DrawTrajectory(overlay);
     }
-    const TChangeBatch batch(ChartImage->Picture());
-    DrawChart();
+    {
+        const TChangeBatch batch(ChartImage->Picture());
+        DrawChart();
+    }
+    diffusion_ = FitDiffusion(MsdByLag);
+    Measured();
+}
+
+std::string TSearchBrown::MeasurementText(const TCalibration& calibration) const
+{
+    return DiffusionText(diffusion_, Track.size(), calibration, QLocale());
+}
+
+std::vector<std::string> TSearchBrown::ExportSuffixes() const
+{
+    return {"-track.csv", "-msd.csv", "-chart.png"};
+}
+
+std::vector<TExportFile> TSearchBrown::ExportFiles(const TCalibration& calibration) const
+{
+    return {{"-track.csv", TrackCsv(Track, calibration)},
+            {"-msd.csv", MsdCsv(MsdByLag, diffusion_, calibration)},
+            {"-chart.png", BitmapPng(ChartImage->Picture())}};
 }
 
 // The trajectory from the starting point through every track point, and a

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "modes/DiffusionFit.h"
 #include "modes/SearchMode.h"
 #include "modes/TrackRaster.h"
 #include "platform/raster/TCanvas.h"
@@ -28,6 +29,13 @@ public:
     // One tracking step on Form's frame, selection and overlay; Sender is ignored.
     void ProcessFrame(QObject* Sender, TVideoImageForm* Form) override;
 
+    // The diffusion coefficient of the track after the last step, fitted to MsdByLag.
+    const TDiffusionFit& Diffusion() const { return diffusion_; }
+    std::string MeasurementText(const TCalibration& calibration) const override;
+    // The track, the MSD by lag with the fit, and the chart as a picture.
+    std::vector<std::string> ExportSuffixes() const override;
+    std::vector<TExportFile> ExportFiles(const TCalibration& calibration) const override;
+
     TVideoImageForm* ImageForm;           // not owned
     std::vector<TPoint> Track;            // particle positions, one per step; [0] is the start
     std::vector<double> MsdByLag;         // mean squared displacement per lag; [0] = 0
@@ -40,4 +48,5 @@ private:
 
     TTrackRaster trackRaster_;        // the trajectory's pixels on the overlay
     std::vector<uint64_t> squares_;  // SqDispFromStart as integers
+    TDiffusionFit diffusion_;
 };

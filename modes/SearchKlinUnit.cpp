@@ -5,6 +5,8 @@
 #include <limits>
 
 #include "modes/FringeSearch.h"
+#include "modes/MeasurementCsv.h"
+#include "modes/MeasurementText.h"
 #include "modes/Tools.h"
 #include "platform/raster/RoundHalfEven.h"
 #include "platform/raster/TChangeBatch.h"
@@ -55,8 +57,32 @@ void TSearchKlin::ProcessFrame(QObject* /*Sender*/, TVideoImageForm* Form)
     canvas.Pen = TPen{clRed, 1, psSolid};
     for (const TPoint p : points_)
         DrawCross(canvas, p);
+    fit_ = THyperbolaFit{};
+    fit_.Points = points_.size();
+    fit_.Asymptote = work.Right;
     if (points_.size() >= 2)
         DrawCurve(canvas, work.Right);
+    stepped_ = true;
+    Measured();
+}
+
+std::string TSearchKlin::MeasurementText(const TCalibration&) const
+{
+    return stepped_ ? HyperbolaText(fit_, QLocale()) : std::string();
+}
+
+std::vector<std::string> TSearchKlin::ExportSuffixes() const
+{
+    if (points_.empty())
+        return {};
+    return {"-points.csv"};
+}
+
+std::vector<TExportFile> TSearchKlin::ExportFiles(const TCalibration&) const
+{
+    if (points_.empty())
+        return {};
+    return {{"-points.csv", HyperbolaCsv(points_, fit_)}};
 }
 
 // The least-squares hyperbola through the points, as a line through each of
@@ -71,6 +97,7 @@ void TSearchKlin::DrawCurve(TCanvas& canvas, int32_t right)
     }
     double intercept = 0, slope = 0;
     LinearRegression(u_, y_, intercept, slope);
+    fit_ = HyperbolaFitFigures(u_, y_, slope, intercept, right);
 
     canvas.Pen = TPen{kCurveColor, kCurveWidth, psSolid};
     const auto fitted = [&](size_t k) { return RoundHalfEven(slope * u_[k] + intercept); };

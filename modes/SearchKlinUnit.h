@@ -1,6 +1,7 @@
 #pragma once
 #include <vector>
 
+#include "modes/HyperbolaFit.h"
 #include "modes/SearchMode.h"
 #include "platform/raster/TCanvas.h"
 
@@ -22,6 +23,13 @@ public:
 
     void ProcessFrame(QObject* Sender, TVideoImageForm* Form) override;
 
+    // How the last step's hyperbola fits its points (no points before the first step).
+    const THyperbolaFit& Fit() const { return fit_; }
+    std::string MeasurementText(const TCalibration& calibration) const override;
+    // The last step's points with u and the fitted rows, once a step found any.
+    std::vector<std::string> ExportSuffixes() const override;
+    std::vector<TExportFile> ExportFiles(const TCalibration& calibration) const override;
+
     TVideoImageForm* const ImageForm;
 
 private:
@@ -30,4 +38,6 @@ private:
     // Lists of one step, kept only so that a step does not allocate.
     std::vector<TPoint> points_;
     std::vector<double> u_, y_;
+    THyperbolaFit fit_;
+    bool stepped_ = false;
 };

@@ -1,6 +1,7 @@
 #include "modes/SearchPhaseUnit.h"
 
 #include "graph3d/Graph3D.h"
+#include "modes/MeasurementCsv.h"
 #include "video/VideoImageFrm.h"
 
 TSearchPhase::TSearchPhase(TVideoImageForm* Form) : form_(Form)
@@ -30,3 +31,17 @@ TGraph3D* TSearchPhase::Graph() const
 }
 
 void TSearchPhase::ProcessFrame(QObject* /*Sender*/, TVideoImageForm* /*Form*/) {}
+
+std::vector<std::string> TSearchPhase::ExportSuffixes() const
+{
+    if (!graph_)
+        return {};
+    return {"-graph.png"};
+}
+
+std::vector<TExportFile> TSearchPhase::ExportFiles(const TCalibration&) const
+{
+    if (!graph_)
+        return {};
+    return {{"-graph.png", BitmapPng(graph_->Bitmap())}};
+}

@@ -23,6 +23,10 @@ public:
     // The graph in the right panel (null once the panel has gone).
     TGraph3D* Graph() const;
 
+    // The graph as shown, as a picture.
+    std::vector<std::string> ExportSuffixes() const override;
+    std::vector<TExportFile> ExportFiles(const TCalibration& calibration) const override;
+
 private:
     QPointer<TVideoImageForm> form_;
     QPointer<TGraph3D> graph_;

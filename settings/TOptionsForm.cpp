@@ -13,6 +13,7 @@
 
 #include "platform/controls/MessageBox.h"
 #include "platform/raster/FontFace.h"
+#include "settings/Calibration.h"
 #include "settings/IniValueConversion.h"
 #include "settings/OptionsFrm.h"
 
@@ -110,6 +111,8 @@ const TOptionField kFields[] = {
     Text("Phase", "RegressionPoints", &TOptionsForm::EditRegressionPoints, "5"),
     Float("Phase", "RegressionDelta", &TOptionsForm::EditRegressionDelta, 0.5L),
     Float("Phase", "RegressionX2", &TOptionsForm::EditRegressionX2, 1.0L),
+    Float(CalibrationSection, MicronsPerPixelKey, &TOptionsForm::EditMicronsPerPixel, 1.0L),
+    Float(CalibrationSection, FrameIntervalKey, &TOptionsForm::EditFrameInterval, 0.0L),
 };
 
 // The picture types Qt reads, all in one entry, then every file.
@@ -179,9 +182,13 @@ void TOptionsForm::CreatePages()
     TabSheetPhase->setObjectName("TabSheetPhase");
     PageControl1->addTab(TabSheetGeneral, "Общее");
     PageControl1->addTab(TabSheetPhase, "Разность фаз");
+    TabSheetCalibration = new QWidget;
+    TabSheetCalibration->setObjectName("TabSheetCalibration");
+    PageControl1->addTab(TabSheetCalibration, "Калибровка");
     PageControl1->setCurrentWidget(TabSheetGeneral);
     CreateGeneralPage();
     CreatePhasePage();
+    CreateCalibrationPage();
 
     for (QCheckBox* box : {CheckBoxHorzMA, CheckBoxTimeMA, CheckBoxTestMode, CheckBoxPhase})
         connect(box, &QCheckBox::toggled, this, [this, box] { GuardEvent([&] { UpdateEnabled(box); }); });
@@ -235,6 +242,21 @@ void TOptionsForm::CreatePhasePage()
     EditRegressionX2 = MakeEdit(page, "EditRegressionX2", 232, 240);
 }
 
+void TOptionsForm::CreateCalibrationPage()
+{
+    QWidget* page = TabSheetCalibration;
+    LabelMicronsPerPixel = MakeLabel(page, "LabelMicronsPerPixel", 8, 16, "Размер пикселя, мкм:");
+    EditMicronsPerPixel = MakeEdit(page, "EditMicronsPerPixel", 232, 16);
+    LabelFrameInterval = MakeLabel(page, "LabelFrameInterval", 8, 56, "Интервал между кадрами, с:");
+    EditFrameInterval = MakeEdit(page, "EditFrameInterval", 232, 56);
+    LabelFrameIntervalNote = MakeLabel(page, "LabelFrameIntervalNote", 8, 88,
+                                       "0 — интервал, установленный камерой, или частота кадров записи; "
+                                       "если он неизвестен — по частоте кадров на странице «Общее».");
+    LabelFrameIntervalNote->setWordWrap(true);
+    LabelFrameIntervalNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    LabelFrameIntervalNote->setGeometry(8, 88, 345, 45);
+}
+
 // Tab moves through each page in its own order; the tabs come first and the
 // two buttons last. Controls on the hidden page are skipped.
 void TOptionsForm::SetTabOrder()
@@ -245,6 +267,7 @@ void TOptionsForm::SetTabOrder()
         EditTestFile, ButtonTestBrowse, EditFramesPerSec, CheckBoxShowIntens,
         EditIntensLines, EditRegressionPoints, CheckBoxPhase, EditRegressionDelta, EditRegressionX2,
         CheckBoxPhaseFixScale, CheckBoxShowExtr, CheckBoxPhaseRemoveIncline,
+        EditMicronsPerPixel, EditFrameInterval,
         ButtonOk, ButtonCancel,
     };
     for (std::size_t i = 1; i < std::size(chain); ++i)

@@ -20,8 +20,9 @@ using TPictureDialog = std::function<std::optional<QString>(QWidget* parent, con
 // Qt's file-open dialog for the picture types that Qt can read.
 std::optional<QString> RunOpenPictureDialog(QWidget* parent, const QString& fileName);
 
-// The options dialog: two pages, "Общее" (frame rate, intensity strip,
-// smoothing, test mode) and "Разность фаз" (the phase-difference settings).
+// The options dialog: three pages, "Общее" (frame rate, intensity strip,
+// smoothing, test mode), "Разность фаз" (the phase-difference settings) and
+// "Калибровка" (pixel size and frame interval for measured values).
 // ShowOptionsDialog creates, fills, shows, stores and frees it; it validates
 // nothing and stores the edits exactly as typed.
 class TOptionsForm : public QDialog {
@@ -67,6 +68,12 @@ public:
     QLabel* Label9 = nullptr;
     QLineEdit* EditFramesPerSec = nullptr;
     QCheckBox* CheckBoxShowIntens = nullptr;
+    QWidget* TabSheetCalibration = nullptr;
+    QLabel* LabelMicronsPerPixel = nullptr;
+    QLineEdit* EditMicronsPerPixel = nullptr;
+    QLabel* LabelFrameInterval = nullptr;
+    QLineEdit* EditFrameInterval = nullptr;
+    QLabel* LabelFrameIntervalNote = nullptr;
 
     // Greys out what the unchecked boxes switch off. The click handler of the
     // smoothing, test-mode and phase boxes; Sender is ignored.
@@ -80,6 +87,7 @@ private:
     void CreatePages();
     void CreateGeneralPage();
     void CreatePhasePage();
+    void CreateCalibrationPage();
     void CreateButtons();
     void SetTabOrder();
     // One read per control, and one write per control on OK, in the same order.

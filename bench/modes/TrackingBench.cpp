@@ -20,6 +20,7 @@
 #include <QWindow>
 
 #include "bench/video/BenchTiming.h"
+#include "modes/DiffusionFit.h"
 #include "modes/SearchBrownUnit.h"
 #include "settings/OptionsFrm.h"
 #include "video/VideoImageFrm.h"
@@ -102,5 +103,29 @@ void BM_TrackingStep(benchmark::State& state)
 }
 
 BENCHMARK(BM_TrackingStep)->ArgName("points")->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The diffusion fit each tracking step adds, on a track of 100,000 points: a
+// moving particle (MSD proportional to the lag: two lags) and a still one
+// (flat MSD: the most lags, the dearest error). Against a 1920 x 1080 memcpy.
+void BM_DiffusionFit(benchmark::State& state)
+{
+    constexpr size_t kPoints = 100000;
+    std::vector<double> msd(kPoints);
+    for (size_t i = 1; i < kPoints; ++i)
+        msd[i] = state.range(0) == 0 ? double(i) : 1.0;
+    std::vector<uint8_t> frame(size_t(kWidth) * kHeight * 3), spare(frame.size());
+    const double memcpySeconds = MemcpySeconds(spare.data(), frame.data(), frame.size());
+    double total = 0;
+    for (auto _ : state) {
+        const double start = ThreadSeconds();
+        benchmark::DoNotOptimize(FitDiffusion(msd));
+        const double seconds = ThreadSeconds() - start;
+        state.SetIterationTime(seconds);
+        total += seconds;
+    }
+    state.counters["x_memcpy"] = total / double(state.iterations()) / memcpySeconds;
+}
+
+BENCHMARK(BM_DiffusionFit)->ArgName("still")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

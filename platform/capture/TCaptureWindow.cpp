@@ -13,6 +13,9 @@
 #include <QPainter>
 #include <QPointer>
 
+#include <algorithm>
+#include <cmath>
+
 #include <exception>
 
 namespace {
@@ -257,6 +260,17 @@ TCaptureWindowState TCaptureWindow::State() const
     state.Visible = !isHidden();
     state.DamagedFrames = device_ ? device_->DamagedFrames() : 0;
     return state;
+}
+
+double TCaptureWindow::FrameInterval() const
+{
+    const double produced = device_ ? device_->FrameIntervalSeconds() : 0;
+    if (!(produced > 0))
+        return 0;
+    // A frame is handed over once the preview rate has passed since the last
+    // one; a rate within a hundredth of a whole number of frames counts as it.
+    const double frames = std::max(1.0, std::ceil(previewRate_ / (1000 * produced) - 0.01));
+    return frames * produced;
 }
 
 void TCaptureWindow::paintEvent(QPaintEvent*)

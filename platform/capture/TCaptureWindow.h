@@ -31,6 +31,10 @@ public:
     bool ShowSourceDialog();
     bool ShowFormatDialog();
     TCaptureWindowState State() const;
+    // The time between the frames handed to the callback, in seconds: the
+    // device's frame interval, times the frames the preview rate drops between
+    // two handed over. 0 when the device does not know its interval.
+    double FrameInterval() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -163,6 +163,12 @@ bool DestroyWindow(HWND handle)
     return true;
 }
 
+double capGetFrameInterval(HWND handle)
+{
+    TCaptureWindow* window = FindCaptureWindow(handle);
+    return window == nullptr ? 0 : window->FrameInterval();
+}
+
 std::optional<TCaptureWindowState> CaptureWindowState(HWND handle)
 {
     TCaptureWindow* window = FindCaptureWindow(handle);

@@ -83,6 +83,9 @@ bool capSetCallbackOnFrame(HWND window, CAPVIDEOCALLBACK callback);
 uint32_t capGetVideoFormatSize(HWND window);
 // Copies up to `size` bytes of the format block; the count copied.
 uint32_t capGetVideoFormat(HWND window, void* buffer, uint16_t size);
+// The time between the frames handed to the frame callback, in seconds, as the
+// connected driver reports it; 0 when it does not, or nothing is connected.
+double capGetFrameInterval(HWND window);
 bool capDlgVideoSource(HWND window);
 bool capDlgVideoFormat(HWND window);
 

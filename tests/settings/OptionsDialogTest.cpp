@@ -86,9 +86,10 @@ TEST_F(OptionsDialog, DesignedPlaceCaptionsAndFont)
         EXPECT_TRUE(QFontMetrics(dialog.font()).inFont(QChar(u'Ж')));
 
         EXPECT_EQ(dialog.PageControl1->geometry(), QRect(0, 0, 369, 329));
-        ASSERT_EQ(dialog.PageControl1->count(), 2);
+        ASSERT_EQ(dialog.PageControl1->count(), 3);
         EXPECT_EQ(dialog.PageControl1->tabText(0), "Общее");
         EXPECT_EQ(dialog.PageControl1->tabText(1), "Разность фаз");
+        EXPECT_EQ(dialog.PageControl1->tabText(2), "Калибровка");
         EXPECT_EQ(dialog.PageControl1->currentWidget(), dialog.TabSheetGeneral);
         EXPECT_TRUE(dialog.ButtonOk->isDefault());
         EXPECT_FALSE(dialog.ButtonCancel->isDefault());
@@ -134,6 +135,10 @@ TEST_F(OptionsDialog, DesignedPlaceCaptionsAndFont)
             {"EditRegressionDelta", dialog.TabSheetPhase, {232, 216, 121, 21}, ""},
             {"Label6", dialog.TabSheetPhase, {8, 240, 0, 0}, "Порог на коэфициент перед x*2:"},
             {"EditRegressionX2", dialog.TabSheetPhase, {232, 240, 121, 21}, ""},
+            {"LabelMicronsPerPixel", dialog.TabSheetCalibration, {8, 16, 0, 0}, "Размер пикселя, мкм:"},
+            {"EditMicronsPerPixel", dialog.TabSheetCalibration, {232, 16, 121, 21}, ""},
+            {"LabelFrameInterval", dialog.TabSheetCalibration, {8, 56, 0, 0}, "Интервал между кадрами, с:"},
+            {"EditFrameInterval", dialog.TabSheetCalibration, {232, 56, 121, 21}, ""},
         };
         for (const TPlace& p : places) {
             SCOPED_TRACE(p.Name);
@@ -180,10 +185,12 @@ TEST_F(OptionsDialog, TabGoesThroughEachPageInItsOwnOrder)
                   (std::vector<QString>{"EditIntensLines", "EditRegressionPoints", "CheckBoxPhase",
                                         "EditRegressionDelta", "EditRegressionX2", "CheckBoxPhaseFixScale",
                                         "CheckBoxShowExtr", "CheckBoxPhaseRemoveIncline"}));
+        dialog.PageControl1->setCurrentWidget(dialog.TabSheetCalibration);
+        EXPECT_EQ(tabStops(dialog), (std::vector<QString>{"EditMicronsPerPixel", "EditFrameInterval"}));
     });
 }
 
-TEST_F(OptionsDialog, AnEmptyFileThenOkStoresTheSeventeenDefaultsInOrder)
+TEST_F(OptionsDialog, AnEmptyFileThenOkStoresTheDefaultsInOrder)
 {
     WriteBytes(IniFileName, "");
     Run([](TOptionsForm& dialog) { dialog.ButtonOk->click(); });
@@ -191,7 +198,8 @@ TEST_F(OptionsDialog, AnEmptyFileThenOkStoresTheSeventeenDefaultsInOrder)
               "[General]\nShowIntens=1\nAvgIntensity=0\nFramesPerSec=5\nHorzMA=0\nHorzMAPeriod=5\nTimeMA=0\n"
               "TimeMAPeriod=5\nTestMode=0\nTestFile=_test.bmp\n\n"
               "[Phase]\nPhase=1\nShowExtr=1\nFixScale=1\nRemoveIncline=0\nIntensLines=5\nRegressionPoints=5\n"
-              "RegressionDelta=0,5\nRegressionX2=1\n");
+              "RegressionDelta=0,5\nRegressionX2=1\n\n"
+              "[Calibration]\nMicronsPerPixel=1\nFrameInterval=0\n");
 
     // With a decimal point the floats are stored with it.
     WriteBytes(IniFileName, "");
@@ -301,6 +309,40 @@ TEST_F(OptionsDialog, EditsAreStoredAsTypedAndShownAgain)
         EXPECT_EQ(d.EditRegressionDelta->text(), "0,5");
         EXPECT_EQ(d.EditRegressionX2->text(), "1");
     });
+}
+
+// The calibration edits are float edits too: shown as the float read back,
+// stored as typed.
+TEST_F(OptionsDialog, TheCalibrationPageShowsTheFloatReadAndStoresAsTyped)
+{
+    struct TCase {
+        const char* Key;
+        QLineEdit* TOptionsForm::*Edit;
+        const char* Stored;
+        const char* Shown;
+    };
+    const TCase cases[] = {
+        {"MicronsPerPixel", &TOptionsForm::EditMicronsPerPixel, nullptr, "1"},
+        {"MicronsPerPixel", &TOptionsForm::EditMicronsPerPixel, "0,645", "0,645"},
+        {"MicronsPerPixel", &TOptionsForm::EditMicronsPerPixel, "0.645", "1"},
+        {"FrameInterval", &TOptionsForm::EditFrameInterval, nullptr, "0"},
+        {"FrameInterval", &TOptionsForm::EditFrameInterval, "0,04", "0,04"},
+        {"FrameInterval", &TOptionsForm::EditFrameInterval, "1e-5", "1E-5"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Key << " = " << (c.Stored ? c.Stored : "(none)"));
+        std::filesystem::remove(IniFileName);
+        if (c.Stored != nullptr)
+            WriteIniString("Calibration", c.Key, c.Stored);
+        EXPECT_EQ(Shown(c.Edit), c.Shown);
+    }
+    Run([](TOptionsForm& d) {
+        d.EditMicronsPerPixel->setText(" 0.5 ");
+        d.EditFrameInterval->setText("x");
+        d.ButtonOk->click();
+    });
+    EXPECT_EQ(ReadIniString("Calibration", "MicronsPerPixel", kMissing), " 0.5 ");
+    EXPECT_EQ(ReadIniString("Calibration", "FrameInterval", kMissing), "x");
 }
 
 TEST_F(OptionsDialog, TextTheUserLeftAloneIsStoredByteForByte)

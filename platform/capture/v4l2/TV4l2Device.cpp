@@ -228,6 +228,11 @@ void TV4l2Device::ApplyFrameInterval()
         granted_ = parm.parm.capture.timeperframe;
 }
 
+double TV4l2Device::FrameIntervalSeconds() const
+{
+    return granted_ ? IntervalMs(*granted_) / 1000 : 0;
+}
+
 void TV4l2Device::SetFrameInterval(uint32_t milliseconds)
 {
     wantedMs_ = milliseconds;

@@ -54,6 +54,7 @@ public:
     std::string SetFrameSize(TFrameSize size) override;
     void SetFrameInterval(uint32_t milliseconds) override;
     uint64_t DamagedFrames() const override { return damagedFrames_; }
+    double FrameIntervalSeconds() const override;
 
 private:
     TV4l2Device(std::unique_ptr<TV4l2Node> node, std::unique_ptr<TV4l2Converter> converter,

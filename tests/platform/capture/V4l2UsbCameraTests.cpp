@@ -235,16 +235,19 @@ TEST_F(UsbCameraTest, TheCameraCapturesAtTheSlowestOfferedRateThatKeepsUpWithThe
     struct TCase {
         uint16_t previewMs;
         v4l2_fract interval;
+        double deliveredSeconds;  // the frames the preview rate lets through
     };
     // 1000 / 30 = 33 ms: 1/30 s keeps up with it. Nothing keeps up with 10 ms: the fastest.
-    for (const TCase& test : {TCase{33, {1, 30}}, TCase{66, {1, 15}}, TCase{200, {1, 5}},
-                              TCase{333, {1, 5}}, TCase{5000, {1, 1}}, TCase{10, {1, 30}}}) {
+    // At 333 ms every second frame of 200 ms passes; at 5000 ms every fifth of 1 s.
+    for (const TCase& test : {TCase{33, {1, 30}, 1.0 / 30}, TCase{66, {1, 15}, 1.0 / 15}, TCase{200, {1, 5}, 0.2},
+                              TCase{333, {1, 5}, 0.4}, TCase{5000, {1, 1}, 5}, TCase{10, {1, 30}, 1.0 / 30}}) {
         SCOPED_TRACE(test.previewMs);
         ASSERT_TRUE(capPreview(window, false));
         ASSERT_TRUE(capPreviewRate(window, test.previewMs));
         ASSERT_TRUE(capPreview(window, true));
         EXPECT_EQ(node_->Interval.numerator, test.interval.numerator);
         EXPECT_EQ(node_->Interval.denominator, test.interval.denominator);
+        EXPECT_NEAR(capGetFrameInterval(window), test.deliveredSeconds, 1e-12);
     }
     // A new rate while previewing restarts the stream at the new interval.
     const int starts = node_->StreamOns;

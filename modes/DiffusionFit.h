@@ -1,0 +1,65 @@
+#pragma once
+#include <cstddef>
+#include <span>
+
+// The diffusion coefficient of a two-dimensional Brownian track from its
+// time-averaged mean squared displacement (MSD), in track units: pixels and
+// steps. The model is free diffusion seen with a localisation error:
+//
+//   MSD(n) = Slope * n + Intercept,  Slope = 4 D dt,  Intercept = 4 sigma^2,
+//
+// n the lag in steps, dt the time of a step, sigma the localisation error per
+// axis. Both are fitted by ordinary least squares over the lags 1..P. Few lags
+// waste the track, many lags add the noisy, strongly correlated long-lag
+// points; the best P grows with the reduced localisation error
+//
+//   x = sigma^2 / (D dt) = Intercept / Slope
+//
+// and with the track length N, approximately as
+//
+//   f = 2 + 1.35 x^0.6,  L = 0.8 + 0.564 N,  P = floor(f L / (f^3 + L^3)^(1/3)),
+//
+// a smooth minimum of f (long tracks) and L (short ones). x is not known in
+// advance, so the fit iterates: fit over P = 2 lags, compute x from that fit
+// (a negative intercept counts as x = 0, a slope <= 0 as x = infinity), choose
+// P from x, fit again, until P repeats. P is kept within 2 .. N - 1 and at
+// most MostDiffusionLags.
+//
+// The standard error of the slope is the exact one of the least-squares slope
+// under the same model, evaluated at the fitted Slope and Intercept. The MSD
+// points are correlated: for lags n and m, with K_n = N - n pairs each,
+//
+//   cov(MSD_n, MSD_m) = 4 / (K_n K_m) * sum_{k < K_n, l < K_m} c(l - k)^2,
+//
+// where c(j) is the covariance, per axis, of the displacements r(k + n) - r(k)
+// and r(l + m) - r(l) with j = l - k: s * (the overlap of [0, n] and
+// [j, j + m]) + sigma^2 * ([j = n - m] - [j = n] - [j = -m] + [j = 0]),
+// s = 2 D dt the step variance per axis (the factor 4 is 2 axes times the 2
+// of cov(a^2, b^2) = 2 cov(a, b)^2 for Gaussian a, b). c vanishes outside
+// -m <= j <= n, so each covariance costs O(n + m) and the variance of the
+// slope, w' C w with the least-squares weights w_n = (n - mean n) / S_nn,
+// O(P^3). The fit itself reads only the first P + 1 entries of the MSD.
+
+// The fitting never uses more lags than this, which bounds its cost per step.
+constexpr std::size_t MostDiffusionLags = 50;
+
+struct TDiffusionFit {
+    std::size_t Lags = 0;     // P: lags 1..P fitted; 0 = no fit (fewer than three track points)
+    double Slope = 0;         // px^2 per step: 4 D dt
+    double Intercept = 0;     // px^2: 4 sigma^2
+    double SlopeError = 0;    // standard error of Slope
+    double ReducedError = 0;  // x of the last fit (infinite when Slope <= 0)
+};
+
+// msdByLag[n] is the mean squared displacement at lag n over a track of
+// msdByLag.size() points (entry 0 unused).
+TDiffusionFit FitDiffusion(std::span<const double> msdByLag);
+
+// The number of lags the rule above gives for reduced error x and a track of
+// `points` points, before it is clamped to the lags there are.
+std::size_t OptimalDiffusionLags(double reducedError, std::size_t points);
+
+// The variance of the least-squares slope over lags 1..lags of a track of
+// `points` points, for step variance s and localisation variance sigma^2 per
+// axis (both clamped at 0).
+double DiffusionSlopeVariance(std::size_t lags, std::size_t points, double stepVariance, double noiseVariance);

@@ -1,0 +1,43 @@
+#include "settings/Calibration.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "settings/OptionsFrm.h"
+
+namespace {
+
+// No stored value can hold a line break, so this default tells a missing key.
+const std::string kAbsent = "\n";
+
+bool Stored(const char* key)
+{
+    return ReadIniString(CalibrationSection, key, kAbsent) != kAbsent;
+}
+
+bool Positive(double value)
+{
+    return std::isfinite(value) && value > 0;
+}
+
+}  // namespace
+
+TCalibration ReadCalibration(double sourceInterval)
+{
+    TCalibration calibration;
+    calibration.IsSet = Stored(MicronsPerPixelKey) || Stored(FrameIntervalKey);
+    const double microns = double(ReadIniFloat(CalibrationSection, MicronsPerPixelKey, 1));
+    calibration.MicronsPerPixel = Positive(microns) ? microns : 1;
+    const double interval = double(ReadIniFloat(CalibrationSection, FrameIntervalKey, 0));
+    if (Positive(interval)) {
+        calibration.FrameInterval = interval;
+        calibration.IntervalOrigin = TIntervalOrigin::Setting;
+    } else if (Positive(sourceInterval)) {
+        calibration.FrameInterval = sourceInterval;
+        calibration.IntervalOrigin = TIntervalOrigin::Source;
+    } else {
+        calibration.FrameInterval = 1.0 / std::max(ReadIniInt("General", "FramesPerSec", 5), 1);
+        calibration.IntervalOrigin = TIntervalOrigin::FrameRate;
+    }
+    return calibration;
+}

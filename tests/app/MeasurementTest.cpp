@@ -1,0 +1,254 @@
+#include <filesystem>
+#include <fstream>
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include "app/MainFrm.h"
+#include "modes/MeasurementText.h"
+#include "modes/SearchBrownUnit.h"
+#include "modes/SearchKlinUnit.h"
+#include "platform/controls/MessageBox.h"
+#include "platform/controls/TImage.h"
+#include "settings/Calibration.h"
+#include "settings/OptionsFrm.h"
+#include "video/VideoImageFrm.h"
+
+namespace {
+
+// A main window in test mode on a grey bitmap, under a Russian locale (decimal
+// comma), with message boxes recorded and the save dialog answered by `picked`.
+class Measurement : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        IniFileName = (dir.path() + "/korvan.ini").toStdString();
+        previousSink = SetMessageSink([this](const std::string& text, TMessageIcon) { messages.push_back(text); });
+        QLocale::setDefault(QLocale(QLocale::Russian));
+        SetIniDecimalSeparator(',');
+        QImage image(40, 30, QImage::Format_RGB888);
+        image.fill(Qt::gray);
+        ASSERT_TRUE(image.save(dir.path() + "/test.bmp", "BMP"));
+        WriteIniString("General", "TestMode", "1");
+        WriteIniString("General", "TestFile", (dir.path() + "/test.bmp").toStdString());
+    }
+
+    void TearDown() override
+    {
+        form.reset();
+        SetMessageSink(previousSink);
+        QLocale::setDefault(QLocale::c());
+        IniFileName.clear();
+    }
+
+    void Start(const char* mode)
+    {
+        WriteIniString("General", "Mode", mode);
+        form = std::make_unique<TMainForm>();
+        form->SaveDataDialog = [this](QWidget*, const QString& caption) {
+            captions.push_back(caption);
+            return picked;
+        };
+        form->show();
+    }
+
+    QString Status() const { return form->StatusMeasurement->text(); }
+
+    static QStringList Lines(const QString& path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QStringList lines = QString::fromUtf8(file.readAll()).split("\r\n");
+        if (!lines.isEmpty() && lines.back().isEmpty())
+            lines.pop_back();
+        return lines;
+    }
+
+    QTemporaryDir dir;
+    std::vector<std::string> messages;
+    TMessageSink previousSink;
+    std::unique_ptr<TMainForm> form;
+    std::optional<QString> picked;
+    QStringList captions;
+};
+
+TEST_F(Measurement, ExportFollowsOptionsWithAnAccessLetterOfItsOwn)
+{
+    Start("View");
+    QList<QAction*> items = form->MenuItem_File->actions();
+    const qsizetype options = items.indexOf(form->MenuItem_Options);
+    ASSERT_GE(options, 0);
+    ASSERT_LT(options + 2, items.size());
+    EXPECT_EQ(items[options + 1], form->MenuItem_Export);
+    EXPECT_EQ(form->MenuItem_Export->text(), "&Экспорт данных...");
+    EXPECT_TRUE(items[options + 2]->isSeparator());
+    EXPECT_EQ(items[options + 3], form->MenuItem_FileExit);
+    QStringList letters;
+    for (QAction* item : items)
+        if (const qsizetype amp = item->text().indexOf('&'); amp >= 0)
+            letters << item->text().mid(amp + 1, 1).toLower();
+    letters.removeDuplicates();
+    EXPECT_EQ(letters.size(), 7);
+
+    // Observation measures nothing.
+    EXPECT_FALSE(form->MenuItem_Export->isEnabled());
+    EXPECT_TRUE(Status().isEmpty());
+}
+
+// On a grey picture the window drifts 5 pixels left and up a step, so the MSD
+// is 50 n^2 px^2 and every step changes D.
+TEST_F(Measurement, TrackingShowsDAfterEveryStepInTheCalibrationsUnits)
+{
+    Start("SearchBrown");
+    auto* tracking = dynamic_cast<TSearchBrown*>(form->ModeObject());
+    ASSERT_NE(tracking, nullptr);
+    EXPECT_EQ(Status(), "D = — (N = 1)");
+    EXPECT_TRUE(form->MenuItem_Export->isEnabled());
+    form->ToolButton3->click();
+    form->ToolButton3->click();
+    ASSERT_EQ(tracking->Track.size(), 3u);
+    EXPECT_TRUE(Status().endsWith(" пкс²/кадр (N = 3)")) << Status().toStdString();
+    EXPECT_EQ(Status().toStdString(), DiffusionText(tracking->Diffusion(), 3, ReadCalibration(0), QLocale()));
+
+    WriteIniString(CalibrationSection, MicronsPerPixelKey, "0,5");
+    WriteIniString(CalibrationSection, FrameIntervalKey, "0,1");
+    form->ToolButton3->click();
+    TCalibration calibration = ReadCalibration(0);
+    EXPECT_DOUBLE_EQ(calibration.FrameInterval, 0.1);
+    EXPECT_EQ(Status().toStdString(), DiffusionText(tracking->Diffusion(), 4, calibration, QLocale()));
+    EXPECT_TRUE(Status().endsWith(" мкм²/с (N = 4)")) << Status().toStdString();
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(Measurement, HyperbolaShowsItsFitAfterEveryStep)
+{
+    Start("SearchKlin");
+    auto* hyperbola = dynamic_cast<TSearchKlin*>(form->ModeObject());
+    ASSERT_NE(hyperbola, nullptr);
+    EXPECT_TRUE(Status().isEmpty()) << "no step before the next frame";
+    EXPECT_FALSE(form->MenuItem_Export->isEnabled());
+
+    // A dark line that wavers by a row: every column has a point, none on the curve.
+    for (int32_t x = 0; x < 40; ++x)
+        VideoImageForm->FrameBitmap().Canvas().SetPixel(x, 10 + x % 3 / 2, clBlack);
+    VideoImageForm->SelectionRect = TRect{2, 5, 30, 20};
+    VideoImageForm->OnFrame(nullptr, VideoImageForm);
+    EXPECT_GT(hyperbola->Fit().Points, 2u);
+    EXPECT_GT(hyperbola->Fit().RmsResidual, 0.1);
+    EXPECT_EQ(Status().toStdString(), HyperbolaText(hyperbola->Fit(), QLocale()));
+    EXPECT_TRUE(Status().startsWith("a = ")) << Status().toStdString();
+    EXPECT_TRUE(Status().endsWith("асимптота x = 30")) << Status().toStdString();
+    EXPECT_TRUE(form->MenuItem_Export->isEnabled());
+
+    picked = dir.path() + "/fringe.csv";
+    form->MenuItem_Export->trigger();
+    const QStringList lines = Lines(dir.path() + "/fringe-points.csv");
+    ASSERT_EQ(lines.size(), qsizetype(2 + hyperbola->Fit().Points));
+    EXPECT_TRUE(lines[0].startsWith("# y = a / (x - R) + b"));
+    EXPECT_EQ(lines[1], "x_px,y_px,u_per_px,fitted_y_px");
+    EXPECT_TRUE(lines[2].startsWith("2,11,-0.0357142857142857,")) << lines[2].toStdString();  // u = 1 / (2 - 30)
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(Measurement, TrackingExportsTheTrackTheMsdAndTheChart)
+{
+    WriteIniString(CalibrationSection, MicronsPerPixelKey, "0,5");
+    Start("SearchBrown");
+    auto* tracking = dynamic_cast<TSearchBrown*>(form->ModeObject());
+    ASSERT_NE(tracking, nullptr);
+    for (int i = 0; i < 3; ++i)
+        form->ToolButton3->click();
+
+    picked = dir.path() + "/run.CSV";
+    form->MenuItem_Export->trigger();
+    ASSERT_EQ(captions.size(), 1);
+    EXPECT_TRUE(captions[0].contains("-track.csv, -msd.csv, -chart.png"));
+
+    // Read back: one record per point, numbers with a point under the decimal comma.
+    const QStringList track = Lines(dir.path() + "/run-track.csv");
+    ASSERT_EQ(track.size(), 5);
+    EXPECT_EQ(track[0], "step,time_s,x_px,y_px,x_um,y_um,r2_px2,r2_um2");
+    const double interval = ReadCalibration(0).FrameInterval;  // 1 / 5 frames per second
+    for (qsizetype i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const QStringList fields = track[i + 1].split(',');
+        ASSERT_EQ(fields.size(), 8);
+        const TPoint p = tracking->Track[size_t(i)];
+        EXPECT_EQ(fields[0].toInt(), i);
+        EXPECT_NEAR(fields[1].toDouble(), double(i) * interval, 1e-13);
+        EXPECT_EQ(fields[2].toInt(), p.x);
+        EXPECT_EQ(fields[3].toInt(), p.y);
+        EXPECT_NEAR(fields[4].toDouble(), 0.5 * p.x, 1e-13);
+        EXPECT_NEAR(fields[5].toDouble(), 0.5 * p.y, 1e-13);
+        EXPECT_NEAR(fields[6].toDouble(), tracking->SqDispFromStart[size_t(i)], 1e-13);
+        EXPECT_NEAR(fields[7].toDouble(), 0.25 * tracking->SqDispFromStart[size_t(i)], 1e-13);
+    }
+
+    const QStringList msd = Lines(dir.path() + "/run-msd.csv");
+    ASSERT_EQ(msd.size(), 3 + 1 + 3);
+    EXPECT_TRUE(msd[0].startsWith("# D = ") && msd[0].endsWith(" um^2/s (N = 4)")) << msd[0].toStdString();
+    EXPECT_TRUE(msd[1].startsWith("# fit ") && msd[2].startsWith("# pixel size = 0.5 um"));
+    EXPECT_EQ(msd[3], "lag,time_s,msd_px2,msd_um2,pairs");
+    EXPECT_EQ(msd[4].split(',')[2].toDouble(), tracking->MsdByLag[1]);
+    EXPECT_EQ(msd[6].split(',')[4], "1");
+
+    const QImage chart(dir.path() + "/run-chart.png");
+    EXPECT_EQ(chart.size(), QSize(tracking->ChartImage->Picture().Width(), tracking->ChartImage->Picture().Height()));
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(Measurement, ThePhaseModeExportsItsGraphAsShown)
+{
+    Start("SearchPhase");
+    EXPECT_TRUE(Status().isEmpty());
+    ASSERT_TRUE(form->MenuItem_Export->isEnabled());
+    picked = dir.path() + "/surface.png";
+    form->MenuItem_Export->trigger();
+    const QImage graph(dir.path() + "/surface-graph.png");
+    EXPECT_FALSE(graph.isNull());
+    EXPECT_EQ(graph.size(), VideoImageForm->PanelRight->size());
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(Measurement, AnExportThatCannotBeWrittenSaysSoAndWritesNothing)
+{
+    Start("SearchBrown");
+    // A file where the folder should be: no user, root included, can write there.
+    std::ofstream(dir.filePath("notafolder").toStdString()) << "x";
+    const QStringList before = QDir(dir.path()).entryList(QDir::Files);
+
+    struct TCase {
+        const char* Name;
+        std::optional<QString> Picked;
+        bool Message;
+    };
+    const TCase cases[] = {
+        {"cancelled", std::nullopt, false},
+        {"a file as the folder", dir.filePath("notafolder/run.csv"), true},
+        {"no such folder", dir.filePath("missing/run.csv"), true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        messages.clear();
+        picked = c.Picked;
+        form->MenuItem_Export->trigger();
+        ASSERT_EQ(messages.size(), c.Message ? 1u : 0u);
+        if (c.Message) {
+            const std::string start = "Не удалось записать файл " + c.Picked->chopped(4).toStdString() + "-track.csv";
+            EXPECT_EQ(messages[0].rfind(start, 0), 0u) << messages[0];
+        }
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), before);
+        EXPECT_FALSE(QDir(dir.filePath("missing")).exists());
+    }
+}
+
+}  // namespace

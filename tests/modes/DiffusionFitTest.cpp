@@ -1,0 +1,154 @@
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "modes/DiffusionFit.h"
+
+namespace {
+
+struct TPos {
+    double x, y;
+};
+
+// The time-averaged MSD of every lag, straight from the pairs.
+std::vector<double> MsdOf(const std::vector<TPos>& track, std::size_t mostLag = SIZE_MAX)
+{
+    std::vector<double> msd(track.size(), 0.0);
+    for (std::size_t n = 1; n < track.size() && n <= mostLag; ++n) {
+        double sum = 0;
+        for (std::size_t k = 0; k + n < track.size(); ++k) {
+            const double dx = track[k + n].x - track[k].x, dy = track[k + n].y - track[k].y;
+            sum += dx * dx + dy * dy;
+        }
+        msd[n] = sum / double(track.size() - n);
+    }
+    return msd;
+}
+
+// A Brownian walk with step variance s per axis, seen with a Gaussian error of
+// variance noise per axis.
+std::vector<TPos> Walk(std::size_t points, double s, double noise, unsigned seed)
+{
+    std::mt19937_64 random(seed);
+    std::normal_distribution<double> step(0, std::sqrt(s)), error(0, std::sqrt(noise));
+    std::vector<TPos> track;
+    double x = 0, y = 0;
+    for (std::size_t i = 0; i < points; ++i) {
+        track.push_back({x + error(random), y + error(random)});
+        x += step(random);
+        y += step(random);
+    }
+    return track;
+}
+
+TEST(DiffusionFit, LagsFollowTheReducedErrorAndTheTrackLength)
+{
+    struct TCase {
+        double X;
+        std::size_t Points;
+        std::size_t Lags;
+    };
+    // f = 2 + 1.35 x^0.6, L = 0.8 + 0.564 N, floor(f L / (f^3 + L^3)^(1/3)).
+    const TCase cases[] = {
+        {0, 1000, 1},  {-3, 1000, 1},     {1, 1000, 3},   {10, 1000, 7},    {100, 1000, 23},
+        {10, 10, 5},   {INFINITY, 10, 6}, {NAN, 1000, 1}, {1e6, 1000, 564},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(OptimalDiffusionLags(c.X, c.Points), c.Lags) << "x = " << c.X << ", N = " << c.Points;
+}
+
+TEST(DiffusionFit, MatchesTheNormalEquationsAndTheModelCovarianceOnAFixedTrack)
+{
+    const std::vector<TPos> track = {{0, 0}, {1, 0}, {1, 2}, {3, 1}, {2, 3}, {4, 4}, {3, 6}, {5, 5},
+                                     {6, 7}, {5, 9}, {7, 8}, {8, 10}, {9, 9}, {8, 12}, {10, 13}};
+    const std::vector<double> msd = MsdOf(track);
+    const TDiffusionFit fit = FitDiffusion(msd);
+    ASSERT_GE(fit.Lags, 2u);
+
+    // The normal equations of MSD(n) = a + b n over n = 1..P.
+    const double p = double(fit.Lags);
+    double sn = 0, snn = 0, sy = 0, sny = 0;
+    for (std::size_t n = 1; n <= fit.Lags; ++n) {
+        sn += double(n);
+        snn += double(n * n);
+        sy += msd[n];
+        sny += double(n) * msd[n];
+    }
+    const double det = p * snn - sn * sn;
+    const double b = (p * sny - sn * sy) / det;
+    const double a = (snn * sy - sn * sny) / det;
+    EXPECT_NEAR(fit.Slope, b, 1e-12);
+    EXPECT_NEAR(fit.Intercept, a, 1e-12);
+
+    // The slope's variance from the covariance of every pair of squared
+    // displacements, built from the positions' covariance of the model:
+    // cov(r_i, r_j) per axis = s min(i, j) + noise [i = j].
+    const double s = std::max(b, 0.0) / 2, noise = std::max(a, 0.0) / 4;
+    const auto position = [&](int i, int j) { return s * std::min(i, j) + (i == j ? noise : 0.0); };
+    const auto displacement = [&](int k, int n, int l, int m) {
+        return position(k + n, l + m) - position(k + n, l) - position(k, l + m) + position(k, l);
+    };
+    const int points = int(track.size());
+    double variance = 0;
+    for (int n = 1; n <= int(fit.Lags); ++n)
+        for (int m = 1; m <= int(fit.Lags); ++m) {
+            double cov = 0;
+            for (int k = 0; k + n < points; ++k)
+                for (int l = 0; l + m < points; ++l) {
+                    const double c = displacement(k, n, l, m);
+                    cov += 4 * c * c;
+                }
+            cov /= double(points - n) * double(points - m);
+            variance += (n - sn / p) * (m - sn / p) * cov;
+        }
+    variance /= (snn - sn * sn / p) * (snn - sn * sn / p);
+    EXPECT_NEAR(fit.SlopeError, std::sqrt(variance), 1e-9 * std::sqrt(variance));
+}
+
+TEST(DiffusionFit, SimulatedWalksGiveTheTrueSlopeAndTheirSpread)
+{
+    struct TCase {
+        std::size_t Points;
+        double StepVariance, Noise;  // per axis; the true slope is 2 s
+    };
+    const TCase cases[] = {{300, 1.0, 0.0}, {300, 1.0, 0.5}, {1000, 0.2, 1.0}, {60, 2.0, 0.2}};
+    constexpr int kSeeds = 400;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "N = " << c.Points << ", s = " << c.StepVariance << ", noise = " << c.Noise);
+        double sum = 0, sumSquares = 0, errors = 0;
+        for (int seed = 0; seed < kSeeds; ++seed) {
+            const TDiffusionFit fit = FitDiffusion(MsdOf(Walk(c.Points, c.StepVariance, c.Noise, seed), MostDiffusionLags + 1));
+            sum += fit.Slope;
+            sumSquares += fit.Slope * fit.Slope;
+            errors += fit.SlopeError;
+        }
+        const double truth = 2 * c.StepVariance;
+        const double mean = sum / kSeeds;
+        const double spread = std::sqrt((sumSquares - sum * sum / kSeeds) / (kSeeds - 1));
+        EXPECT_NEAR(mean, truth, 0.03 * truth);
+        EXPECT_NEAR(errors / kSeeds, spread, 0.2 * spread);
+    }
+}
+
+TEST(DiffusionFit, ShortOrStillTracks)
+{
+    EXPECT_EQ(FitDiffusion(std::vector<double>{}).Lags, 0u);
+    EXPECT_EQ(FitDiffusion(std::vector<double>{0, 4}).Lags, 0u);
+
+    // A particle that never moves: no diffusion and no spread.
+    const TDiffusionFit still = FitDiffusion(std::vector<double>(240, 0.0));
+    EXPECT_GE(still.Lags, 2u);
+    EXPECT_EQ(still.Slope, 0);
+    EXPECT_EQ(still.SlopeError, 0);
+
+    // Three points: two lags, an exact line through both.
+    const TDiffusionFit three = FitDiffusion(std::vector<double>{0, 2, 5});
+    EXPECT_EQ(three.Lags, 2u);
+    EXPECT_DOUBLE_EQ(three.Slope, 3);
+    EXPECT_DOUBLE_EQ(three.Intercept, -1);
+}
+
+}  // namespace
