@@ -7,9 +7,11 @@
 #include <QMainWindow>
 
 #include "modes/SearchMode.h"
+#include "video/PlaybackStatus.h"
 
 class QAction;
 class QActionGroup;
+class QLabel;
 class QMenu;
 class QScrollArea;
 class QToolButton;
@@ -46,6 +48,8 @@ public:
     QToolButton* ToolButton3 = nullptr;
 
     QScrollArea* ScrollBox = nullptr;
+    // Right end of the status bar: the frame shown while a recording is the source.
+    QLabel* LabelPlayback = nullptr;
 
     // The analysis mode object of the current working mode, or null.
     TSearchMode* ModeObject() const { return modeObject_.get(); }
@@ -94,6 +98,7 @@ private:
     void UpdateCommandStates();
     void ReconnectVideo();
     void RunFormShowOnce();
+    void ShowPlayback(const TPlaybackStatus& status);
 
     std::vector<TWorkingMode> workingModes_;
     std::string currentMode_;
