@@ -35,7 +35,6 @@ std::string TRecordingDevice::Start(TFrameSink& sink)
         } catch (const std::exception& error) {
             return error.what();
         }
-        shownNumber_ = 0;
         if (aheadNumber_ == 0)
             return "Cannot play the recording \"" + name_ + "\": none of its frames can be read";
     }
