@@ -181,6 +181,8 @@ void WriteVideo(const std::string& path, const std::string& codecName, const TEx
     AVFormatContext* raw = nullptr;
     Check(avformat_alloc_output_context2(&raw, nullptr, nullptr, path.c_str()), "pick a container for " + path);
     std::unique_ptr<AVFormatContext, OutputCloser> output(raw);
+    // No random identifiers or dates: the same experiment makes the same file.
+    output->flags |= AVFMT_FLAG_BITEXACT;
     const AVCodec* codec = avcodec_find_encoder_by_name(codecName.c_str());
     if (codec == nullptr)
         throw std::runtime_error("no encoder " + codecName);
@@ -201,6 +203,7 @@ void WriteVideo(const std::string& path, const std::string& codecName, const TEx
     context->time_base = {1, 25};
     context->framerate = {25, 1};
     context->gop_size = 1;
+    context->flags |= AV_CODEC_FLAG_BITEXACT;
     if (output->oformat->flags & AVFMT_GLOBALHEADER)
         context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     Check(avcodec_open2(context.get(), codec, nullptr), "open the encoder " + codecName);

@@ -7,13 +7,13 @@
 #include <vector>
 
 struct TExperimentSetup {
-    int32_t Width = 160;
-    int32_t Height = 120;
-    int32_t Frames = 300;
+    int32_t Width = 192;
+    int32_t Height = 144;
+    int32_t Frames = 250;
     double Diffusion = 0.5;      // D in pixels squared per frame: each axis steps with variance 2 D
-    double ParticleSigma = 2.0;  // the particle's Gaussian radius in pixels
+    double ParticleSigma = 2.5;  // the particle's Gaussian radius in pixels
     double Darkness = 0.8;       // the part of the brightness the particle takes at its centre
-    double Noise = 2.0;          // standard deviation of the pixel noise, in 8-bit steps
+    double Noise = 1.0;          // standard deviation of the pixel noise, in 8-bit steps
     double FringePeriod = 40;    // pixels between fringes
     uint32_t Seed = 1;
     int32_t Channels = 1;        // 1: grey; 3: RGB (red full, green and blue dimmer)
