@@ -3,6 +3,7 @@
 #include "platform/capture/FrameLayout.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -24,6 +25,15 @@ void Rows8(const uint8_t* source, ptrdiff_t stride, TFrameSize size, uint8_t* fr
             out[2] = in[Red];
         }
     }
+}
+
+// BGR rows are the frame's rows already: copied as they are, bottom row first.
+void CopyRows(const uint8_t* source, ptrdiff_t stride, TFrameSize size, uint8_t* frame)
+{
+    const size_t frameStride = size_t(FrameStride(size.Width));
+    for (int32_t y = 0; y < size.Height; ++y)
+        std::memcpy(frame + size_t(size.Height - 1 - y) * frameStride, source + ptrdiff_t(y) * stride,
+                    size_t(size.Width) * 3);
 }
 
 void GenericRows8(const uint8_t* source, ptrdiff_t stride, TSampleLayout layout, TFrameSize size,
@@ -52,7 +62,7 @@ void Samples8ToFrame(const uint8_t* source, ptrdiff_t stride, TSampleLayout layo
     if (is(kGrey))
         Rows8<1, 0, 0, 0>(source, stride, size, frame);
     else if (is(kBgr))
-        Rows8<3, 2, 1, 0>(source, stride, size, frame);
+        CopyRows(source, stride, size, frame);
     else if (is(kRgb))
         Rows8<3, 0, 1, 2>(source, stride, size, frame);
     else if (is(kBgrx))

@@ -41,7 +41,7 @@ std::vector<TPicturePage> TiffPages(const QString& file)
     QImageReader reader(file);
     std::vector<TPicturePage> pages;
     for (int page = 0; page < reader.imageCount(); ++page)
-        pages.push_back({file, page});
+        pages.push_back({file, page, "tiff"});
     return pages;
 }
 

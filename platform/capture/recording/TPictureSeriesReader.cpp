@@ -93,7 +93,7 @@ std::optional<QImage> TPictureSeriesReader::ReadPage(const TPicturePage& page)
             return std::nullopt;
         image = QImage::fromData(bytes, "BMP");
     } else {
-        QImageReader reader(&file);
+        QImageReader reader(&file, page.Format);
         if (page.Page > 0 && !reader.jumpToImage(page.Page))
             return std::nullopt;
         image = reader.read();

@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/capture/recording/TFrameReader.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
@@ -14,6 +15,7 @@ class QImageReader;
 struct TPicturePage {
     QString File;
     int Page = 0;
+    QByteArray Format = {};  // Qt's name of the file's format; empty: judged by content
 };
 
 // A recording made of pictures that Qt reads: the pages of a multi-page TIFF
