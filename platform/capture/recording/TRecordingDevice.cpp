@@ -21,7 +21,10 @@ TRecordingDevice::TRecordingDevice(std::string name, std::unique_ptr<TFrameReade
     QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
 }
 
-TRecordingDevice::~TRecordingDevice() = default;
+TRecordingDevice::~TRecordingDevice()
+{
+    *alive_ = false;
+}
 
 std::string TRecordingDevice::Start(TFrameSink& sink)
 {
@@ -64,7 +67,7 @@ std::optional<TPlaybackPosition> TRecordingDevice::Playback() const
 
 bool TRecordingDevice::Grab(TFrameSink& sink)
 {
-    if (aheadNumber_ == 0)
+    if (aheadNumber_ == 0 || delivering_)
         return false;
     Advance(sink);
     return true;
@@ -72,7 +75,7 @@ bool TRecordingDevice::Grab(TFrameSink& sink)
 
 void TRecordingDevice::Tick()
 {
-    if (sink_ == nullptr)
+    if (sink_ == nullptr || delivering_)
         return;
     if (!failure_.empty()) {
         timer_.stop();
@@ -100,6 +103,10 @@ void TRecordingDevice::Advance(TFrameSink& sink)
     ReadAhead();
     if (aheadNumber_ == 0 && failure_.empty())
         timer_.stop();
-    // Last step: the sink may destroy this device.
+    delivering_ = true;
+    const std::shared_ptr<bool> alive = alive_;
     sink.TakeLaidOutFrame(shown_.data(), reader_->Size());
+    // The sink may have destroyed this device.
+    if (*alive)
+        delivering_ = false;
 }

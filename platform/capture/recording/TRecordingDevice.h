@@ -47,5 +47,9 @@ private:
     int32_t aheadNumber_ = 0;      // 0: nothing left
     std::string failure_;          // why reading ahead failed; reported on the next tick
     TFrameSink* sink_ = nullptr;
+    // While a frame is with the sink, a nested event loop (a message box) must
+    // not hand over the next one into the buffer still in use.
+    bool delivering_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     QTimer timer_;
 };
