@@ -79,8 +79,9 @@ void TRecordingDevice::Tick()
         return;
     if (!failure_.empty()) {
         timer_.stop();
-        // Last step: the sink may destroy this device.
-        sink_->DeviceFailed(failure_);
+        // A copy: the sink may destroy this device, and the text with it, while it uses it.
+        const std::string message = failure_;
+        sink_->DeviceFailed(message);
         return;
     }
     Advance(*sink_);
