@@ -263,6 +263,29 @@ TEST_F(RecordingTest, DamagedFramesAreSkippedAndCounted)
     EXPECT_EQ(Position(window).Skipped, 1u);
     EXPECT_EQ(Position(window).Frame, 5);
 
+    // A video frame that cannot be decoded: the third JPEG picture of an MJPEG
+    // video is wiped.
+    const std::string mjpeg = Path("damaged.avi");
+    WriteVideo(mjpeg, "mjpeg", SmallExperiment(5));
+    QFile damaged(QString::fromStdString(mjpeg));
+    ASSERT_TRUE(damaged.open(QIODevice::ReadWrite));
+    QByteArray bytes = damaged.readAll();
+    qsizetype at = -1;
+    for (int chunk = 0; chunk < 3; ++chunk)
+        at = bytes.indexOf("00dc", at + 1);
+    ASSERT_GT(at, 0);
+    const qsizetype length = qsizetype(uint8_t(bytes[at + 4]) | uint8_t(bytes[at + 5]) << 8 | uint8_t(bytes[at + 6]) << 16);
+    for (qsizetype i = at + 8; i < at + 8 + length && i < bytes.size(); ++i)
+        bytes[i] = 0;
+    damaged.seek(0);
+    damaged.write(bytes);
+    damaged.close();
+    frames_.Frames.clear();
+    const HWND third = Connected(mjpeg);
+    ASSERT_TRUE(PlayToEnd(third));
+    EXPECT_EQ(frames_.Frames.size(), 4u);
+    EXPECT_EQ(Position(third).Skipped, 1u);
+
     // A video cut short plays what it holds and ends.
     const std::string video = Path("cut.mkv");
     WriteVideo(video, "ffv1", SmallExperiment(6));
