@@ -145,6 +145,9 @@ void TVideoReader::Rewind()
 bool TVideoReader::Decode()
 {
     TState& s = *state_;
+    // A decoder that keeps failing without taking input would never end the file.
+    constexpr int kFailuresInARow = 64;
+    int failures = 0;
     for (;;) {
         const int received = avcodec_receive_frame(s.Codec.get(), s.Frame.get());
         if (received == 0)
@@ -155,8 +158,11 @@ bool TVideoReader::Decode()
             // A frame the decoder could not make sense of.
             ++number_;
             ++skipped_;
+            if (++failures > kFailuresInARow)
+                return false;
             continue;
         }
+        failures = 0;
         if (s.Drained)
             return false;
         const int read = av_read_frame(s.Format.get(), s.Packet.get());
