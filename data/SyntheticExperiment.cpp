@@ -209,6 +209,7 @@ void WriteVideo(const std::string& path, const std::string& codecName, const TEx
     Check(avcodec_open2(context.get(), codec, nullptr), "open the encoder " + codecName);
     Check(avcodec_parameters_from_context(stream->codecpar, context.get()), "set the stream");
     stream->time_base = context->time_base;
+    stream->avg_frame_rate = context->framerate;
     Check(avio_open(&output->pb, path.c_str(), AVIO_FLAG_WRITE), "create " + path);
     Check(avformat_write_header(output.get(), nullptr), "write the header of " + path);
 

@@ -100,6 +100,9 @@ public:
     virtual void SetFrameInterval(uint32_t /*milliseconds*/) {}
     // Frames received damaged (cut off, flagged bad) and dropped unseen.
     virtual uint64_t DamagedFrames() const { return 0; }
+    // The time between the frames the device produces, in seconds, as the device
+    // granted it (a camera) or as the source records it; 0 when unknown.
+    virtual double FrameIntervalSeconds() const { return 0; }
     // Recordings only (a camera has none): where playback stands.
     virtual std::optional<TPlaybackPosition> Playback() const { return std::nullopt; }
     // Recordings only: hands the next frame to `sink` at once, without

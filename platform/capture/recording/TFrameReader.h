@@ -22,6 +22,9 @@ public:
     // counted. Throws std::runtime_error, with the message for the user, when a
     // frame has another size.
     virtual int32_t Next(uint8_t* frame) = 0;
+    // The time between two frames as the file records it, in seconds; 0 when
+    // the file does not say.
+    virtual double FrameIntervalSeconds() const { return 0; }
     // Frames skipped since the start or the last rewind.
     virtual uint64_t Skipped() const = 0;
     // Back before the first frame. Throws std::runtime_error when the file can

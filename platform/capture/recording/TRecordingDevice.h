@@ -30,6 +30,8 @@ public:
     std::vector<TFrameSize> FrameSizes() override { return {FrameSize()}; }
     std::string SetFrameSize(TFrameSize) override { return {}; }
     void SetFrameInterval(uint32_t milliseconds) override;
+    // Recorded time: every frame is handed over, whatever the preview rate.
+    double FrameIntervalSeconds() const override { return reader_->FrameIntervalSeconds(); }
     std::optional<TPlaybackPosition> Playback() const override;
     bool Grab(TFrameSink& sink) override;
 

@@ -107,6 +107,10 @@ TVideoReader::TVideoReader(std::string fileName)
     size_ = {stream->codecpar->width, stream->codecpar->height};
     if (FrameBytes(size_) == 0)
         FailRecording(fileName_, "its frame size " + SizeText(size_) + " cannot be shown");
+    // The container's own average rate; the demuxer's guess from the time base is no rate.
+    const AVRational rate = stream->avg_frame_rate;
+    if (rate.num > 0 && rate.den > 0)
+        interval_ = av_q2d(av_inv_q(rate));
     count_ = stream->nb_frames > 0 && stream->nb_frames < INT32_MAX ? int32_t(stream->nb_frames)
                                                                     : CountPackets(fileName_, state_->Stream);
 }

@@ -20,6 +20,7 @@ public:
     int32_t Count() const override { return count_; }
     int32_t Next(uint8_t* frame) override;
     uint64_t Skipped() const override { return skipped_; }
+    double FrameIntervalSeconds() const override { return interval_; }
     void Rewind() override;
 
 private:
@@ -34,6 +35,7 @@ private:
     std::unique_ptr<TState> state_;
     TFrameSize size_;
     int32_t count_ = 0;
+    double interval_ = 0;
     int32_t number_ = 0;  // frames of the file passed, read or skipped
     uint64_t skipped_ = 0;
     std::optional<int32_t> shift_;

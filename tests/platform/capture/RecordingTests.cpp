@@ -318,6 +318,15 @@ TEST_F(RecordingTest, GrabHandsOverOneFrameWithoutPlaying)
     EXPECT_FALSE(capGetPlaybackPosition(window, &none));
 }
 
+TEST_F(RecordingTest, AVideoTellsItsRecordedFrameInterval)
+{
+    const std::string video = Path("a.mkv"), stack = Path("a.tif");
+    WriteVideo(video, "ffv1", SmallExperiment(2));
+    WriteTiffStack(stack, SmallExperiment(2));
+    EXPECT_DOUBLE_EQ(OpenRecording(video, nullptr)->FrameIntervalSeconds(), 0.04) << "written at 25 per second";
+    EXPECT_EQ(OpenRecording(stack, nullptr)->FrameIntervalSeconds(), 0) << "a TIFF file does not say";
+}
+
 TEST(RecordingFile, StillPicturesAreNoRecordings)
 {
     QTemporaryDir dir;
