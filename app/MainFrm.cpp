@@ -70,6 +70,10 @@ TMainForm::TMainForm()
     StatusMeasurement->setObjectName("StatusMeasurement");
     StatusMeasurement->setTextInteractionFlags(Qt::TextSelectableByMouse);
     statusBar()->addWidget(StatusMeasurement, 1);
+    LabelPlayback = new QLabel(statusBar());
+    LabelPlayback->setObjectName("LabelPlayback");
+    LabelPlayback->hide();
+    statusBar()->addPermanentWidget(LabelPlayback);
 
     ScrollBox = new QScrollArea(this);
     ScrollBox->setObjectName("ScrollBox");
@@ -85,6 +89,7 @@ TMainForm::TMainForm()
         scrollContent_, TVideoMenuItems{MenuItem_VideoPreview, MenuItem_VideoOverlay, MenuItem_VideoSource,
                                         MenuItem_VideoFormat});
     VideoImageForm->hide();
+    VideoImageForm->OnPlayback = [this](const TPlaybackStatus& status) { ShowPlayback(status); };
     ScrollBox->viewport()->installEventFilter(this);
 }
 
@@ -324,11 +329,28 @@ void TMainForm::CenterImageView()
 
 void TMainForm::UpdateCommandStates()
 {
-    MenuItem_Video->menuAction()->setEnabled(!ReadIniBool("General", "TestMode", false));
-    ToolButtonPreview->setEnabled(!ReadIniBool("General", "TestMode", false));
+    // In test mode a recording still plays through Preview.
+    const bool video = !ReadIniBool("General", "TestMode", false) || VideoImageForm->Playback().Recording;
+    MenuItem_Video->menuAction()->setEnabled(video);
+    ToolButtonPreview->setEnabled(video);
     ToolButtonPhase->setChecked(ReadIniBool("Phase", "Phase", false));
     ToolButtonFixScale->setEnabled(ReadIniBool("Phase", "Phase", false));
     ToolButtonFixScale->setChecked(ReadIniBool("Phase", "FixScale", false));
+}
+
+// The frame counter shows while a recording is the source; the Preview button
+// follows the menu item, which the end of a recording turns off.
+void TMainForm::ShowPlayback(const TPlaybackStatus& status)
+{
+    QString text = QString("Кадр %1 из %2").arg(status.Frame).arg(status.Count);
+    if (status.Skipped > 0)
+        text += QString(", пропущено %1").arg(status.Skipped);
+    LabelPlayback->setText(text);
+    ToolButtonPreview->setChecked(MenuItem_VideoPreview->isChecked());
+    if (LabelPlayback->isVisibleTo(statusBar()) != status.Recording) {
+        LabelPlayback->setVisible(status.Recording);
+        UpdateCommandStates();
+    }
 }
 
 void TMainForm::ReconnectVideo()

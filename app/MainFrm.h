@@ -8,6 +8,7 @@
 #include <QMainWindow>
 
 #include "modes/SearchMode.h"
+#include "video/PlaybackStatus.h"
 
 class QAction;
 class QActionGroup;
@@ -57,6 +58,8 @@ public:
     QToolButton* ToolButton3 = nullptr;
 
     QScrollArea* ScrollBox = nullptr;
+    // Right end of the status bar: the frame shown while a recording is the source.
+    QLabel* LabelPlayback = nullptr;
 
     // The working mode's last result, on the left of the status bar.
     QLabel* StatusMeasurement = nullptr;
@@ -114,6 +117,7 @@ private:
     // The status line and the export item follow the mode object's result.
     void UpdateMeasurement();
     TCalibration CurrentCalibration() const;
+    void ShowPlayback(const TPlaybackStatus& status);
 
     std::vector<TWorkingMode> workingModes_;
     std::string currentMode_;

@@ -12,6 +12,7 @@
 #include "platform/controls/TPaintBox.h"
 #include "platform/raster/TCanvas.h"
 #include "platform/raster/TChangedArea.h"
+#include "video/PlaybackStatus.h"
 #include "video/VideoMenu.h"
 
 class QMenu;
@@ -20,6 +21,8 @@ class TVideoImageForm;
 // The analysis mode's frame hook, called as OnFrame(Sender, Form) with the
 // image window as both arguments. A mode sets it and clears it again.
 using TFrameHook = std::function<void(QObject* Sender, TVideoImageForm* Form)>;
+// Told whenever what the frame source shows of a recording changes.
+using TPlaybackHook = std::function<void(const TPlaybackStatus& status)>;
 
 // The image window: the frame (ImageData), the transparent overlay on which the
 // selection and the modes' marks are drawn (ImageControl), the intensity strip
@@ -41,6 +44,10 @@ public:
     void ConnectSource(QMenu* menu);
     void LoadTestImage(const std::string& fileName);
     void DriverMenuItemClick(QAction* sender);
+    // Tells OnPlayback where the source stands; after the last frame of a
+    // recording it turns Preview off.
+    void ReportPlayback();
+    TPlaybackStatus Playback() const { return playback_; }
 
     // Frame pipeline.
     void HandleFrame(VIDEOHDR* header);
@@ -69,6 +76,7 @@ public:
     HWND CaptureWnd = 0;          // the capture window; 0 until first created
     TFrameHook OnFrame;           // the analysis mode's frame hook
     QMenu* DriverMenu = nullptr;  // the menu that lists the drivers
+    TPlaybackHook OnPlayback;     // the main window's status bar
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -78,6 +86,8 @@ private:
     void CreateControls();
     void TestBranch();
     void StopCaptureForTestMode();
+    void RecordingBranch(const std::string& fileName);
+    void DisconnectRecording();
     bool ListDrivers();
     void ApplyCapture(const CAPDRIVERCAPS& caps);
     void SizeFromVideoFormat();
@@ -94,6 +104,8 @@ private:
     TColor clearedColor_;
     TChangedArea overlayDrawn_;
     std::vector<double> freshProfile_;  // the next profile, compared with the shown one
+    TPlaybackStatus playback_;
+    std::string recording_;  // the test file while it is a recording
 };
 
 // The one image window of the program; the frame callback reaches it here.

@@ -7,7 +7,10 @@
 #include <QMenu>
 
 #include "platform/controls/MessageBox.h"
+#include "platform/capture/recording/RecordingErrors.h"
+#include "platform/capture/recording/RecordingFile.h"
 #include "settings/OptionsFrm.h"
+#include "video/BmpCheck.h"
 #include "video/TestImageFile.h"
 #include "video/VideoImageFrm.h"
 
@@ -44,6 +47,7 @@ void TVideoImageForm::ConnectSource(QMenu* menu)
     }
     if (CaptureWnd == 0)
         CaptureWnd = capCreateCaptureWindowA(nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 1, 1, this, 1);
+    DisconnectRecording();
 
     if (!ListDrivers()) {
         ShowMessageBox(kNoDriversWarning, TMessageIcon::Warning);
@@ -63,13 +67,80 @@ void TVideoImageForm::ConnectSource(QMenu* menu)
     }
     ApplyCapture(caps);
     SizeFromVideoFormat();
+    ReportPlayback();
 }
 
+// The test file is a still picture, or a recording that plays like a camera.
 void TVideoImageForm::TestBranch()
 {
+    const std::string fileName = ReadIniString("General", "TestFile", "_test.bmp");
+    if (IsRecording(fileName)) {
+        RecordingBranch(fileName);
+        return;
+    }
     StopCaptureForTestMode();
-    LoadTestImage(ReadIniString("General", "TestFile", "_test.bmp"));
+    DisconnectRecording();
+    LoadTestImage(fileName);
     DriverMenu->menuAction()->setEnabled(false);
+    ReportPlayback();
+}
+
+// A recording: Preview plays it at the preview rate, nothing else of the Video
+// menu applies (no driver items, no overlay, no dialogs). A recording new to the
+// window shows its first frame at once.
+void TVideoImageForm::RecordingBranch(const std::string& fileName)
+{
+    if (CaptureWnd == 0)
+        CaptureWnd = capCreateCaptureWindowA(nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 1, 1, this, 1);
+    RemoveDriverItems();
+    recording_ = fileName;
+    try {
+        if (!capDriverConnectFile(CaptureWnd, fileName, &CheckBmpData))
+            return;
+    } catch (...) {
+        ReportPlayback();
+        throw;
+    }
+    videoMenu_.Preview->setEnabled(true);
+    CAPDRIVERCAPS caps{};
+    capDriverGetCaps(CaptureWnd, &caps, sizeof caps);
+    ApplyCapture(caps);
+    SizeFromVideoFormat();
+    TPlaybackPosition position;
+    if (capGetPlaybackPosition(CaptureWnd, &position) && position.Frame == 0 && !videoMenu_.Preview->isChecked()) {
+        capSetCallbackOnFrame(CaptureWnd, &FrameCallback);
+        capGrabFrameNoStop(CaptureWnd);
+        capSetCallbackOnFrame(CaptureWnd, nullptr);
+    }
+    ReportPlayback();
+}
+
+void TVideoImageForm::DisconnectRecording()
+{
+    TPlaybackPosition position;
+    if (capGetPlaybackPosition(CaptureWnd, &position))
+        capDriverDisconnect(CaptureWnd);
+}
+
+void TVideoImageForm::ReportPlayback()
+{
+    TPlaybackStatus status;
+    TPlaybackPosition position;
+    bool ended = false;
+    if (capGetPlaybackPosition(CaptureWnd, &position)) {
+        ended = position.Ended && videoMenu_.Preview->isChecked();
+        if (ended)
+            videoMenu_.Preview->setChecked(false);
+        status = {true, position.Frame, position.Count, position.Skipped, videoMenu_.Preview->isChecked()};
+    }
+    if (status != playback_) {
+        playback_ = status;
+        if (OnPlayback)
+            OnPlayback(status);
+    }
+    // Last step: the modal box runs the event loop.
+    if (ended && position.Skipped > 0)
+        ShowMessageBox(SkippedFramesNotice(recording_, position.Skipped), TMessageIcon::Warning);
 }
 
 // Frames from a camera that still previews would be stored over the test
@@ -167,7 +238,10 @@ void TVideoImageForm::DriverMenuItemClick(QAction* sender)
 
 intptr_t FrameCallback(HWND, VIDEOHDR* header)
 {
-    if (VideoImageForm != nullptr && header != nullptr)
-        GuardEvent([&] { VideoImageForm->HandleFrame(header); });
+    if (VideoImageForm == nullptr || header == nullptr)
+        return 1;
+    GuardEvent([&] { VideoImageForm->HandleFrame(header); });
+    if (VideoImageForm != nullptr)
+        GuardEvent([&] { VideoImageForm->ReportPlayback(); });
     return 1;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -52,12 +53,26 @@ public:
     // A wanted frame: packed 24-bit BGR, top row first, 3 * Width bytes a row.
     // The sink may stop or destroy the device from inside this call.
     virtual void TakeFrame(const uint8_t* bgrTopDown, TFrameSize size) = 0;
+    // A frame of a source that paces itself (a recording played at the preview
+    // rate), already in the frame layout (FrameLayout.h). The sink may change the
+    // bytes in place and may stop or destroy the device from inside this call.
+    virtual void TakeLaidOutFrame(uint8_t* frame, TFrameSize size) = 0;
     // The device stopped working; `message` tells the user. The device has stopped
     // streaming and makes this its last call; the sink may destroy it.
     virtual void DeviceFailed(const std::string& message) = 0;
 
 protected:
     ~TFrameSink() = default;
+};
+
+// Where a recording stands: the frame last delivered (1 = the first frame of the
+// file, 0 = none yet) of Count, the frames that could not be read and were
+// skipped, and whether the last frame has been delivered.
+struct TPlaybackPosition {
+    int32_t Frame = 0;
+    int32_t Count = 0;
+    uint64_t Skipped = 0;
+    bool Ended = false;
 };
 
 // Operations that can fail return the message for the user; empty means the
@@ -88,4 +103,10 @@ public:
     // The time between the frames the device produces, in seconds, as the device
     // granted it (a camera) or as the source records it; 0 when unknown.
     virtual double FrameIntervalSeconds() const { return 0; }
+    // Recordings only (a camera has none): where playback stands.
+    virtual std::optional<TPlaybackPosition> Playback() const { return std::nullopt; }
+    // Recordings only: hands the next frame to `sink` at once, without
+    // streaming; false when the device cannot (a camera, or nothing left).
+    // The sink may destroy the device from inside the call.
+    virtual bool Grab(TFrameSink& /*sink*/) { return false; }
 };

@@ -7,6 +7,8 @@
 #include "platform/capture/TCaptureDriverList.h"
 #include "platform/capture/TFormatDialog.h"
 #include "platform/capture/TSourceDialog.h"
+#include "platform/capture/recording/RecordingFile.h"
+#include "platform/capture/recording/TRecordingDevice.h"
 #include "platform/controls/MessageBox.h"
 
 #include <QImage>
@@ -57,6 +59,29 @@ bool TCaptureWindow::Connect(int32_t index)
     return true;
 }
 
+void TCaptureWindow::ConnectRecording(const std::string& fileName, TPictureCheck check)
+{
+    if (device_ && recording_ == fileName)
+        return;
+    DropDevice();
+    device_ = std::make_unique<TRecordingDevice>(fileName, OpenRecording(fileName, check));
+    recording_ = fileName;
+    deviceIndex_ = 0;
+    ++connection_;
+    device_->SetFrameInterval(previewRate_);
+}
+
+bool TCaptureWindow::GrabFrame()
+{
+    // Last step: the callback may destroy this window.
+    return device_ && device_->Grab(*this);
+}
+
+std::optional<TPlaybackPosition> TCaptureWindow::Playback() const
+{
+    return device_ ? device_->Playback() : std::nullopt;
+}
+
 bool TCaptureWindow::Disconnect()
 {
     if (!device_)
@@ -70,6 +95,7 @@ void TCaptureWindow::DropDevice()
     if (device_)
         device_->Stop();
     device_.reset();
+    recording_.clear();
     preview_ = false;
     overlay_ = false;
     streaming_ = false;
@@ -182,10 +208,31 @@ void TCaptureWindow::TakeFrame(const uint8_t* bgrTopDown, TFrameSize size)
     CopyTopDownToBottomUp(bgrTopDown, size, frame_.data());
     if (overlay_)
         update();
+    Deliver(frame_.data(), bytes);
+}
+
+void TCaptureWindow::TakeLaidOutFrame(uint8_t* frame, TFrameSize size)
+{
+    const uint32_t bytes = FrameBytes(size);
+    if (bytes == 0)
+        return;
+    // A recording that handed over its last frame has stopped: preview is off
+    // until it is asked for again, which starts from the first frame.
+    const std::optional<TPlaybackPosition> position = device_ ? device_->Playback() : std::nullopt;
+    if (position && position->Ended) {
+        preview_ = false;
+        streaming_ = false;
+    }
+    lastDelivery_ = CaptureNow();
+    Deliver(frame, bytes);
+}
+
+void TCaptureWindow::Deliver(uint8_t* frame, uint32_t bytes)
+{
     if (!callback_)
         return;
     VIDEOHDR header{};
-    header.lpData = frame_.data();
+    header.lpData = frame;
     header.dwBufferLength = bytes;
     header.dwBytesUsed = bytes;
     header.dwTimeCaptured = uint32_t(lastDelivery_.value_or(streamStart_) - streamStart_);
@@ -267,7 +314,10 @@ double TCaptureWindow::FrameInterval() const
     const double produced = device_ ? device_->FrameIntervalSeconds() : 0;
     if (!(produced > 0))
         return 0;
-    // A frame is handed over once the preview rate has passed since the last
+    // A recording hands over every frame it holds, whatever the preview rate.
+    if (device_->Playback())
+        return produced;
+    // A camera's frame is handed over once the preview rate has passed since the last
     // one; a rate within a hundredth of a whole number of frames counts as it.
     const double frames = std::max(1.0, std::ceil(previewRate_ / (1000 * produced) - 0.01));
     return frames * produced;

@@ -2,11 +2,13 @@
 #include "platform/capture/CaptureWindowState.h"
 #include "platform/capture/TCaptureDevice.h"
 #include "platform/capture/VfwCapture.h"
+#include "platform/capture/recording/TFrameReader.h"
 
 #include <QWidget>
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 // The capture window: holds the connected device, streams while preview or
@@ -21,6 +23,13 @@ public:
     HWND Handle() const { return handle_; }
 
     bool Connect(int32_t index);
+    // Connects the recording `fileName`; a recording already connected under that
+    // name is kept as it stands. Throws std::runtime_error with the message for
+    // the user when it cannot be played (the window is left without a device).
+    void ConnectRecording(const std::string& fileName, TPictureCheck check);
+    // Hands the next frame of a recording to the frame callback at once.
+    bool GrabFrame();
+    std::optional<TPlaybackPosition> Playback() const;
     bool Disconnect();
     std::optional<CAPDRIVERCAPS> Caps() const;
     std::optional<BITMAPINFOHEADER> Format() const;
@@ -42,6 +51,9 @@ protected:
 private:
     bool WantsFrame() override;
     void TakeFrame(const uint8_t* bgrTopDown, TFrameSize size) override;
+    void TakeLaidOutFrame(uint8_t* frame, TFrameSize size) override;
+    // Hands a frame in the frame layout to the callback.
+    void Deliver(uint8_t* frame, uint32_t bytes);
     void DeviceFailed(const std::string& message) override;
 
     // Starts or stops the stream to match preview and overlay; false when the
@@ -54,6 +66,7 @@ private:
     HWND handle_ = 0;
     std::unique_ptr<TCaptureDevice> device_;
     int32_t deviceIndex_ = 0;
+    std::string recording_;  // the file name of a connected recording
     uint64_t connection_ = 0;  // counts connections, so a dialog knows its device
     bool preview_ = false;
     bool overlay_ = false;

@@ -140,6 +140,33 @@ bool capDlgVideoFormat(HWND handle)
     return window != nullptr && window->ShowFormatDialog();
 }
 
+bool capDriverConnectFile(HWND handle, const std::string& fileName, TPictureCheck check)
+{
+    TCaptureWindow* window = FindCaptureWindow(handle);
+    if (window == nullptr)
+        return false;
+    window->ConnectRecording(fileName, check);
+    return true;
+}
+
+bool capGrabFrameNoStop(HWND handle)
+{
+    TCaptureWindow* window = FindCaptureWindow(handle);
+    return window != nullptr && window->GrabFrame();
+}
+
+bool capGetPlaybackPosition(HWND handle, TPlaybackPosition* position)
+{
+    TCaptureWindow* window = FindCaptureWindow(handle);
+    if (window == nullptr || position == nullptr)
+        return false;
+    const std::optional<TPlaybackPosition> playback = window->Playback();
+    if (!playback)
+        return false;
+    *position = *playback;
+    return true;
+}
+
 bool IsWindow(HWND handle)
 {
     return FindCaptureWindow(handle) != nullptr;

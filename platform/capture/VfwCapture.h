@@ -1,5 +1,9 @@
 #pragma once
 #include <cstdint>
+#include <string>
+
+#include "platform/capture/TCaptureDevice.h"
+#include "platform/capture/recording/TFrameReader.h"
 
 class QWidget;
 
@@ -88,6 +92,19 @@ uint32_t capGetVideoFormat(HWND window, void* buffer, uint16_t size);
 double capGetFrameInterval(HWND window);
 bool capDlgVideoSource(HWND window);
 bool capDlgVideoFormat(HWND window);
+
+// Recordings: a video file, a multi-page TIFF file or a folder of numbered
+// pictures, played like a camera at the preview rate, with no overlay and no
+// dialogs. Connecting replaces any connected driver; the recording connected
+// already under that name is kept where it stands. Throws std::runtime_error
+// with the message for the user when it cannot be played; false when the window
+// is not alive. `check` judges picture files before they are read (may be null).
+bool capDriverConnectFile(HWND window, const std::string& fileName, TPictureCheck check);
+// Hands the next frame of a connected recording to the frame callback at once,
+// without starting preview; false when there is no recording or no frame left.
+bool capGrabFrameNoStop(HWND window);
+// Where the connected recording stands; false when no recording is connected.
+bool capGetPlaybackPosition(HWND window, TPlaybackPosition* position);
 
 bool IsWindow(HWND window);
 // Position and size; no Z-order change.

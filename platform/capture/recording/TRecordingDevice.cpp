@@ -1,0 +1,113 @@
+#include "platform/capture/recording/TRecordingDevice.h"
+
+#include "platform/capture/FrameLayout.h"
+#include "platform/capture/recording/RecordingErrors.h"
+
+#include <stdexcept>
+
+TRecordingDevice::TRecordingDevice(std::string name, std::unique_ptr<TFrameReader> reader)
+    : name_(std::move(name))
+    , reader_(std::move(reader))
+{
+    const uint32_t bytes = FrameBytes(reader_->Size());
+    if (bytes == 0)
+        FailRecording(name_, "its frame size " + SizeText(reader_->Size()) + " cannot be shown");
+    shown_.assign(bytes, 0);
+    ahead_.assign(bytes, 0);
+    aheadNumber_ = reader_->Next(ahead_.data());
+    if (aheadNumber_ == 0)
+        FailRecording(name_, reader_->Skipped() > 0 ? "none of its frames can be read" : "it holds no frames");
+    timer_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
+}
+
+TRecordingDevice::~TRecordingDevice()
+{
+    *alive_ = false;
+}
+
+std::string TRecordingDevice::Start(TFrameSink& sink)
+{
+    sink_ = &sink;
+    if (timer_.isActive())
+        return {};
+    if (aheadNumber_ == 0 && failure_.empty()) {
+        try {
+            reader_->Rewind();
+            aheadNumber_ = reader_->Next(ahead_.data());
+        } catch (const std::exception& error) {
+            return error.what();
+        }
+        if (aheadNumber_ == 0)
+            return "Cannot play the recording \"" + name_ + "\": none of its frames can be read";
+    }
+    timer_.start();
+    return {};
+}
+
+void TRecordingDevice::Stop()
+{
+    timer_.stop();
+}
+
+void TRecordingDevice::SetFrameInterval(uint32_t milliseconds)
+{
+    timer_.setInterval(std::chrono::milliseconds(milliseconds));
+}
+
+std::optional<TPlaybackPosition> TRecordingDevice::Playback() const
+{
+    TPlaybackPosition position;
+    position.Frame = shownNumber_;
+    position.Count = std::max(reader_->Count(), shownNumber_);
+    position.Skipped = reader_->Skipped();
+    position.Ended = aheadNumber_ == 0 && failure_.empty();
+    return position;
+}
+
+bool TRecordingDevice::Grab(TFrameSink& sink)
+{
+    if (aheadNumber_ == 0 || delivering_)
+        return false;
+    Advance(sink);
+    return true;
+}
+
+void TRecordingDevice::Tick()
+{
+    if (sink_ == nullptr || delivering_)
+        return;
+    if (!failure_.empty()) {
+        timer_.stop();
+        // A copy: the sink may destroy this device, and the text with it, while it uses it.
+        const std::string message = failure_;
+        sink_->DeviceFailed(message);
+        return;
+    }
+    Advance(*sink_);
+}
+
+void TRecordingDevice::ReadAhead()
+{
+    try {
+        aheadNumber_ = reader_->Next(ahead_.data());
+    } catch (const std::exception& error) {
+        aheadNumber_ = 0;
+        failure_ = error.what();
+    }
+}
+
+void TRecordingDevice::Advance(TFrameSink& sink)
+{
+    shown_.swap(ahead_);
+    shownNumber_ = aheadNumber_;
+    ReadAhead();
+    if (aheadNumber_ == 0 && failure_.empty())
+        timer_.stop();
+    delivering_ = true;
+    const std::shared_ptr<bool> alive = alive_;
+    sink.TakeLaidOutFrame(shown_.data(), reader_->Size());
+    // The sink may have destroyed this device.
+    if (*alive)
+        delivering_ = false;
+}

@@ -1,0 +1,49 @@
+#pragma once
+#include "platform/capture/recording/TFrameReader.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+// A video file read through libavformat and libavcodec (AVI, MP4, MKV, MOV, ...;
+// MJPEG, H.264, FFV1, raw, ...). Frames are converted by libswscale straight
+// into the frame layout; 16-bit grey and RGB frames are reduced by the
+// recording's fixed rule instead.
+class TVideoReader final : public TFrameReader {
+public:
+    // Throws with the message for the user when the file is no video or its
+    // codec cannot be decoded.
+    explicit TVideoReader(std::string fileName);
+    ~TVideoReader() override;
+
+    TFrameSize Size() const override { return size_; }
+    int32_t Count() const override { return count_; }
+    int32_t Next(uint8_t* frame) override;
+    uint64_t Skipped() const override { return skipped_; }
+    double FrameIntervalSeconds() const override { return interval_; }
+    void Rewind() override;
+
+private:
+    struct TState;
+
+    void Open();
+    // The next decoded frame into the state's frame; false at the end of the file.
+    bool Decode();
+    void Convert(uint8_t* frame);
+
+    std::string fileName_;
+    std::unique_ptr<TState> state_;
+    TFrameSize size_;
+    int32_t count_ = 0;
+    double interval_ = 0;
+    int32_t number_ = 0;  // frames of the file passed, read or skipped
+    uint64_t skipped_ = 0;
+    std::optional<int32_t> shift_;
+};
+
+// Whether the file is named like a video (.avi, .mkv, .mov, .mp4, ...): such a
+// file counts as one, so that its damage is reported as a recording's.
+bool HasVideoName(const std::string& fileName);
+// Whether libavformat takes the file for a video (a container it knows with a
+// video stream, by content or by name); still-picture formats are not videos.
+bool LooksLikeVideo(const std::string& fileName);

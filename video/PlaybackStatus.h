@@ -1,0 +1,14 @@
+#pragma once
+#include <cstdint>
+
+// What the main window shows of the frame source: whether it is a recording,
+// and if so the frame shown (1 = the first of the file, 0 = none yet) of Count,
+// the frames skipped because they could not be read, and whether it plays.
+struct TPlaybackStatus {
+    bool Recording = false;
+    int32_t Frame = 0;
+    int32_t Count = 0;
+    uint64_t Skipped = 0;
+    bool Playing = false;
+    bool operator==(const TPlaybackStatus&) const = default;
+};
