@@ -49,7 +49,7 @@ public:
     // The whole bitmap changed.
     void Changed();
     // Only pixels inside these rectangles changed (they are clipped here). Every
-    // watching area takes them, then OnChange runs.
+    // watching area takes them (when it next looks), then OnChange runs.
     void Changed(std::initializer_list<TRect> areas) { Changed(std::span<const TRect>(areas.begin(), areas.size())); }
     void Changed(std::span<const TRect> areas);
     // Runs OnChange for areas the watching areas have already taken (drawing
