@@ -1,5 +1,6 @@
 #pragma once
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 // An inclusive box of pixel positions.
@@ -97,6 +98,35 @@ void WalkLine(int64_t x0, int64_t y0, int64_t x1, int64_t y1, const PixelBox& bo
         error += 2 * minorLen;
         if (error >= 0) {
             minor += minorStep;
+            error -= 2 * majorLen;
+        }
+    }
+}
+
+// The same pixels for a line that needs no clipping, by address: start is the
+// address of the first pixel, `right` and `down` the address steps to the
+// next pixel in x and in y; plot(pixel, step). The same error term as
+// WalkLine, stepped by pointer.
+template <class Pixel, class Plot>
+void WalkLineInside(Pixel* start, int32_t dx, int32_t dy, ptrdiff_t right, ptrdiff_t down, Plot&& plot)
+{
+    const int64_t width = dx < 0 ? -int64_t(dx) : dx;
+    const int64_t height = dy < 0 ? -int64_t(dy) : dy;
+    const bool xMajor = width >= height;
+    const int64_t majorLen = xMajor ? width : height;
+    const int64_t minorLen = xMajor ? height : width;
+    const ptrdiff_t across = dx >= 0 ? right : -right;
+    const ptrdiff_t along = dy >= 0 ? down : -down;
+    const ptrdiff_t majorStep = xMajor ? across : along;
+    const ptrdiff_t minorStep = xMajor ? along : across;
+    Pixel* pixel = start;
+    int64_t error = -majorLen - 1;
+    for (int64_t step = 0; step < majorLen; ++step) {
+        plot(pixel, step);
+        pixel += majorStep;
+        error += 2 * minorLen;
+        if (error >= 0) {
+            pixel += minorStep;
             error -= 2 * majorLen;
         }
     }

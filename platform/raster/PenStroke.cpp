@@ -40,6 +40,16 @@ void BuildBrush(int32_t diameter, std::vector<StrokeScratch::Span>& rows)
 
 void StrokeThin(const RasterTarget& target, TPoint from, TPoint to, TPenStyle style, Bgr color)
 {
+    if (StrokeInside(target, from.x, from.y, to.x, to.y, {})) {
+        if (style == psDash)
+            WalkStrokeInside(target, from.x, from.y, to.x, to.y, [&](uint8_t* pixel, int64_t step) {
+                if (step % kDashPeriod < kDashOn)
+                    StorePixel(pixel, color);
+            });
+        else
+            StrokeThinInside(target, from.x, from.y, to.x, to.y, color);
+        return;
+    }
     const PixelBox box = BitmapBox(target);
     if (style == psDash) {
         WalkLine(from.x, from.y, to.x, to.y, box, [&](int64_t x, int64_t y, int64_t step) {
@@ -66,6 +76,10 @@ void StrokeWide(const RasterTarget& target, TPoint from, TPoint to, int32_t widt
     const int32_t height = target.Height();
     if (target.Width() <= 0 || height <= 0)
         return;
+    if (diameter <= kMaxStampWidth && StrokeInside(target, from.x, from.y, to.x, to.y, ReachOf(diameter))) {
+        StampInside(target, from.x, from.y, to.x, to.y, StampFor(scratch, diameter, target.Stride()), color);
+        return;
+    }
 
     // Rows the stroke can reach; only they are prepared and filled.
     const int64_t rowFirst = std::max<int64_t>(0, int64_t(std::min(from.y, to.y)) + lo);
@@ -104,7 +118,26 @@ void StrokeWide(const RasterTarget& target, TPoint from, TPoint to, int32_t widt
 
 }  // namespace
 
-void StrokeLine(const RasterTarget& target, TPoint from, TPoint to, const TPen& pen, Bgr color,
+void BuildStamp(StrokeScratch& scratch, int32_t width, int32_t stride)
+{
+    if (scratch.brushWidth != width) {
+        BuildBrush(width, scratch.brushRows);
+        scratch.brushWidth = width;
+    }
+    const std::vector<StrokeScratch::Span>& brush = scratch.brushRows;
+    const int32_t before = (width - 1) / 2;
+    StampTable& stamp = scratch.stamp;
+    stamp.rows = std::min(brush.size(), stamp.runs.size());
+    // Row k of the brush lies k - before rows below the stamped pixel: rows run
+    // bottom-up in memory.
+    for (size_t k = 0; k < stamp.rows; ++k)
+        stamp.runs[k] = {-(ptrdiff_t(k) - before) * stride + ptrdiff_t(brush[k].from) * 3,
+                         brush[k].to - brush[k].from + 1};
+    stamp.width = width;
+    stamp.stride = stride;
+}
+
+void StrokeLine(const RasterTarget& target, const TPoint& from, const TPoint& to, const TPen& pen, Bgr color,
                 StrokeScratch& scratch)
 {
     if (pen.Width > 1)

@@ -30,6 +30,7 @@ public:
 
     int32_t Width() const { return width_; }
     int32_t Height() const { return height_; }
+    int32_t Stride() const { return stride_; }
     bool Contains(int64_t x, int64_t y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
 
     uint8_t* Row(int32_t y) const { return bottomRow_ + ptrdiff_t(height_ - 1 - y) * stride_; }

@@ -29,7 +29,12 @@ TBitmap::TBitmap(int32_t width, int32_t height) : TBitmap()
     SetSize(width, height);
 }
 
-TBitmap::~TBitmap() = default;
+TBitmap::~TBitmap()
+{
+    Deliver();
+    for (TChangedArea* watcher : watchers_)
+        watcher->source_ = nullptr;
+}
 
 void TBitmap::SetSize(int32_t width, int32_t height)
 {
@@ -98,9 +103,8 @@ void TBitmap::Report(std::span<const TRect> areas, bool toWatchers)
             last = {std::min(last.Left, clipped.Left), std::min(last.Top, clipped.Top),
                     std::max(last.Right, clipped.Right), std::max(last.Bottom, clipped.Bottom)};
         }
-        if (toWatchers)
-            for (TChangedArea* watcher : watchers_)
-                watcher->Add(clipped);
+        if (toWatchers && !watchers_.empty())
+            gathered_.Add(clipped);
     }
     if (OnChange)
         OnChange();
@@ -108,11 +112,30 @@ void TBitmap::Report(std::span<const TRect> areas, bool toWatchers)
 
 void TBitmap::Watch(TChangedArea* area)
 {
-    if (std::find(watchers_.begin(), watchers_.end(), area) == watchers_.end())
-        watchers_.push_back(area);
+    if (area->source_ == this)
+        return;
+    if (area->source_ != nullptr)
+        area->source_->Unwatch(area);
+    Deliver();  // what changed before is not the new watcher's
+    watchers_.push_back(area);
+    area->source_ = this;
 }
 
 void TBitmap::Unwatch(TChangedArea* area)
 {
+    if (area->source_ != this)
+        return;
+    Deliver();  // what changed while it watched is the area's
     watchers_.erase(std::remove(watchers_.begin(), watchers_.end(), area), watchers_.end());
+    area->source_ = nullptr;
+}
+
+void TBitmap::Deliver()
+{
+    if (gathered_.IsEmpty())
+        return;
+    for (TChangedArea* watcher : watchers_)
+        for (const TRect& rect : gathered_.Rects())
+            watcher->Add(rect);
+    gathered_.Clear();
 }

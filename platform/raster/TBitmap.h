@@ -8,9 +8,8 @@
 #include <vector>
 
 #include "platform/raster/TCanvas.h"
+#include "platform/raster/TChangedArea.h"
 #include "platform/raster/TColor.h"
-
-class TChangedArea;
 
 // A 24-bit device-independent bitmap: rows bottom-up, stride
 // ScanlineBytes(Width, 24, 32), bytes blue, green, red per pixel.
@@ -50,7 +49,7 @@ public:
     // The whole bitmap changed.
     void Changed();
     // Only pixels inside these rectangles changed (they are clipped here). Every
-    // watching area takes them, then OnChange runs.
+    // watching area takes them (when it next looks), then OnChange runs.
     void Changed(std::initializer_list<TRect> areas) { Changed(std::span<const TRect>(areas.begin(), areas.size())); }
     void Changed(std::span<const TRect> areas);
     // Runs OnChange for areas the watching areas have already taken (drawing
@@ -59,13 +58,31 @@ public:
     // The clipped rectangles of the change being reported, for OnChange.
     std::span<const TRect> LastChange() const { return {lastChange_.data(), lastChangeCount_}; }
 
-    // `area` collects every change from now on, until Unwatch. It must outlive
-    // the watch or be unwatched first.
+    // `area` collects every change from now on, until Unwatch (or until it
+    // watches another bitmap or is destroyed). It takes the changes when it is
+    // looked at (see TChangedArea).
     void Watch(TChangedArea* area);
     void Unwatch(TChangedArea* area);
 
 private:
+    friend class TChangedArea;
+    friend class TCanvas;
+
+    // Changed({area}) for one non-empty rectangle inside the bitmap, inline for
+    // the marks drawn by the thousand.
+    void ChangedInside(const TRect& area)
+    {
+        lastChange_[0] = area;
+        lastChangeCount_ = 1;
+        if (!watchers_.empty())
+            gathered_.Add(area);
+        if (OnChange)
+            OnChange();
+    }
+
     void Report(std::span<const TRect> areas, bool toWatchers);
+    // Hands the changes gathered since the last time to every watching area.
+    void Deliver();
 
     int32_t width_ = 0;
     int32_t height_ = 0;
@@ -73,6 +90,7 @@ private:
     std::vector<uint8_t> pixels_;
     std::unique_ptr<TCanvas> canvas_;
     std::vector<TChangedArea*> watchers_;
+    TChangedArea gathered_;  // changes the watchers have not taken yet
     std::array<TRect, 4> lastChange_{};
     size_t lastChangeCount_ = 0;
 };

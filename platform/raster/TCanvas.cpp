@@ -65,15 +65,8 @@ TRect Area(int64_t left, int64_t top, int64_t right, int64_t bottom)
     return {Saturate(left), Saturate(top), Saturate(right), Saturate(bottom)};
 }
 
-// How far a pen's pixels reach beyond the points it is drawn through (more
-// than enough: the brush of a wide pen reaches half its width).
-int64_t PenReach(const TPen& pen)
-{
-    return pen.Width > 1 ? std::min<int64_t>(pen.Width, kMaxPenWidth) : 0;
-}
-
-// The box of the points, widened by reach on every side.
-TRect PointsArea(std::span<const TPoint> points, int64_t reach)
+// The box of the points, widened by the pen's reach.
+TRect PointsArea(std::span<const TPoint> points, PenReach reach)
 {
     if (points.empty())
         return {};
@@ -84,7 +77,7 @@ TRect PointsArea(std::span<const TPoint> points, int64_t reach)
         right = std::max<int64_t>(right, p.x);
         bottom = std::max<int64_t>(bottom, p.y);
     }
-    return Area(left - reach, top - reach, right + 1 + reach, bottom + 1 + reach);
+    return Area(left - reach.before, top - reach.before, right + 1 + reach.after, bottom + 1 + reach.after);
 }
 
 }  // namespace
@@ -93,19 +86,44 @@ TCanvas::TCanvas(TBitmap& bitmap) : bitmap_(bitmap), scratch_(std::make_unique<C
 
 TCanvas::~TCanvas() = default;
 
-void TCanvas::MoveTo(int32_t x, int32_t y)
-{
-    PenPos = {x, y};
-}
-
 void TCanvas::LineTo(int32_t x, int32_t y)
 {
-    const TPoint to{x, y};
-    if (Pen.Style != psClear)
-        StrokeLine(RasterTarget(bitmap_), PenPos, to, Pen, ToBgr(Pen.Color), scratch_->stroke);
-    const TPoint ends[] = {PenPos, to};
-    PenPos = to;
-    bitmap_.Changed({Pen.Style != psClear ? PointsArea(ends, PenReach(Pen)) : TRect{}});
+    // PenPos is read field by field: a point just written field by field (as
+    // MoveTo does) and read back whole stalls the processor.
+    const int32_t x0 = PenPos.x;
+    const int32_t y0 = PenPos.y;
+    PenPos.x = x;
+    PenPos.y = y;
+    // Marks drawn by the thousand: thin solid lines and small brushes that
+    // need no clipping, drawn and reported here.
+    const int32_t width = Pen.Width;
+    if (width <= kMaxStampWidth && (Pen.Style == psSolid || (width > 1 && Pen.Style == psDash))) {
+        const RasterTarget target(bitmap_);
+        const PenReach reach = ReachOf(width);
+        if (StrokeInside(target, x0, y0, x, y, reach)) {
+            const Bgr color = ToBgr(Pen.Color);
+            if (width <= 1)
+                StrokeThinInside(target, x0, y0, x, y, color);
+            else
+                StampInside(target, x0, y0, x, y, StampFor(scratch_->stroke, width, target.Stride()), color);
+            bitmap_.ChangedInside({std::min(x0, x) - reach.before, std::min(y0, y) - reach.before,
+                                   std::max(x0, x) + 1 + reach.after, std::max(y0, y) + 1 + reach.after});
+            return;
+        }
+    }
+    StrokeGeneral(x0, y0, x, y);
+}
+
+[[gnu::noinline]] void TCanvas::StrokeGeneral(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+{
+    if (Pen.Style == psClear) {
+        bitmap_.Changed({TRect{}});
+        return;
+    }
+    StrokeLine(RasterTarget(bitmap_), TPoint{x0, y0}, TPoint{x1, y1}, Pen, ToBgr(Pen.Color), scratch_->stroke);
+    const PenReach reach = ReachOf(Pen.Width);
+    bitmap_.Changed({Area(int64_t(std::min(x0, x1)) - reach.before, int64_t(std::min(y0, y1)) - reach.before,
+                          int64_t(std::max(x0, x1)) + 1 + reach.after, int64_t(std::max(y0, y1)) + 1 + reach.after)});
 }
 
 void TCanvas::FillRect(const TRect& rect)
@@ -128,7 +146,7 @@ void TCanvas::Polygon(std::span<const TPoint> points)
             StrokeLine(target, points[i], points[i + 1 < points.size() ? i + 1 : 0], Pen, color, scratch_->stroke);
     }
     const bool drawn = Brush.Style != bsClear || Pen.Style != psClear;
-    bitmap_.Changed({drawn ? PointsArea(points, Pen.Style != psClear ? PenReach(Pen) : 0) : TRect{}});
+    bitmap_.Changed({drawn ? PointsArea(points, Pen.Style != psClear ? ReachOf(Pen.Width) : PenReach{}) : TRect{}});
 }
 
 void TCanvas::DrawFocusRect(const TRect& rect)

@@ -85,7 +85,11 @@ public:
     TFont Font;
     TPoint PenPos;
 
-    void MoveTo(int32_t x, int32_t y);
+    void MoveTo(int32_t x, int32_t y)
+    {
+        PenPos.x = x;
+        PenPos.y = y;
+    }
     void LineTo(int32_t x, int32_t y);
     void FillRect(const TRect& rect);
     void Polygon(std::span<const TPoint> points);
@@ -110,6 +114,9 @@ public:
     TRect ClipRect() const;
 
 private:
+    // LineTo for the lines its inline path does not take.
+    void StrokeGeneral(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+
     TBitmap& bitmap_;
     // Reused buffers and the current font's Qt face, so drawing does not allocate.
     std::unique_ptr<CanvasScratch> scratch_;

@@ -3,31 +3,22 @@
 #include <algorithm>
 #include <cstdint>
 
-namespace {
+#include "platform/raster/TBitmap.h"
 
-bool Contains(const TRect& outer, const TRect& inner)
+TChangedArea::~TChangedArea()
 {
-    return outer.Left <= inner.Left && outer.Top <= inner.Top && outer.Right >= inner.Right &&
-           outer.Bottom >= inner.Bottom;
+    if (source_ != nullptr)
+        source_->Unwatch(this);
 }
 
-TRect United(const TRect& a, const TRect& b)
+void TChangedArea::CollectFromSource() const
 {
-    return {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
-            std::max(a.Bottom, b.Bottom)};
+    source_->Deliver();
 }
 
-int64_t Area(const TRect& r) { return (int64_t(r.Right) - r.Left) * (int64_t(r.Bottom) - r.Top); }
-
-}  // namespace
-
-void TChangedArea::Add(const TRect& rect)
+void TChangedArea::Insert(const TRect& rect)
 {
     if (rect.IsEmpty())
-        return;
-    // Marks drawn one after another lie close together: most fall into the
-    // rectangle that took the one before.
-    if (last_ < count_ && Contains(rects_[last_], rect))
         return;
     for (size_t i = 0; i < count_; ++i)
         if (Contains(rects_[i], rect)) {
@@ -46,9 +37,9 @@ void TChangedArea::Add(const TRect& rect)
         return;
     }
     size_t best = 0;
-    int64_t bestGrowth = INT64_MAX;
+    uint64_t bestGrowth = UINT64_MAX;
     for (size_t i = 0; i < count_; ++i) {
-        const int64_t growth = Area(United(rects_[i], rect)) - Area(rects_[i]);
+        const uint64_t growth = Area(United(rects_[i], rect)) - Area(rects_[i]);
         if (growth < bestGrowth) {
             bestGrowth = growth;
             best = i;
@@ -56,5 +47,5 @@ void TChangedArea::Add(const TRect& rect)
     }
     const TRect merged = United(rects_[best], rect);
     rects_[best] = rects_[--count_];
-    Add(merged);
+    Insert(merged);
 }

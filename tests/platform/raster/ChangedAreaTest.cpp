@@ -102,6 +102,39 @@ TEST(ChangedArea, AnOutlineIsFourThinSidesAndDrawingNothingReportsNothing)
     bitmap.Unwatch(&watched);
 }
 
+// A watching area takes what its bitmap drew while it watched, whenever it
+// looks, and neither it nor the bitmap outliving the other leaves a dangling
+// watch.
+TEST(ChangedArea, WatchersTakeWhatWasDrawnWhileTheyWatched)
+{
+    TChangedArea first, second;
+    {
+        TBitmap bitmap(100, 100);
+        TCanvas& canvas = bitmap.Canvas();
+        bitmap.Watch(&first);
+        canvas.SetPixel(10, 10, clRed);
+        bitmap.Watch(&second);
+        canvas.SetPixel(50, 50, clRed);
+        EXPECT_TRUE(Covered(first.Rects(), 10, 10) && Covered(first.Rects(), 50, 50));
+        EXPECT_FALSE(Covered(second.Rects(), 10, 10));
+        EXPECT_TRUE(Covered(second.Rects(), 50, 50));
+
+        first.Clear();
+        canvas.SetPixel(70, 70, clRed);
+        bitmap.Unwatch(&first);
+        canvas.SetPixel(90, 90, clRed);
+        EXPECT_TRUE(Covered(first.Rects(), 70, 70));
+        EXPECT_FALSE(Covered(first.Rects(), 50, 50) || Covered(first.Rects(), 90, 90));
+        {
+            TChangedArea brief;
+            bitmap.Watch(&brief);
+            canvas.SetPixel(1, 1, clRed);
+        }
+        canvas.SetPixel(2, 2, clRed);
+    }
+    EXPECT_TRUE(Covered(second.Rects(), 1, 1) && Covered(second.Rects(), 2, 2) && Covered(second.Rects(), 90, 90));
+}
+
 // However many rectangles come, the area stays a few and covers them all.
 TEST(ChangedArea, ManyRectanglesMergeButStayCovered)
 {

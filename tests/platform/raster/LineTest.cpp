@@ -295,6 +295,40 @@ TEST_F(LineTest, ExtremeEndpointsNeitherHangNorOverflow)
                     }
 }
 
+// Strokes near and across the edges of a small bitmap, where they are clipped,
+// paint what the same strokes paint inside a larger bitmap around it, where
+// nothing needs clipping, for every pen width up to past the stamped brushes
+// and in both styles.
+TEST(LineEdges, ClippedStrokesMatchTheSameStrokesInsideALargerBitmap)
+{
+    constexpr int32_t kWidth = 20, kHeight = 16, kMargin = 8;
+    TBitmap small(kWidth, kHeight);
+    TBitmap large(kWidth + 2 * kMargin, kHeight + 2 * kMargin);
+    std::mt19937 random(777);
+    std::uniform_int_distribution<int32_t> x(-3, kWidth + 2), y(-3, kHeight + 2);
+    for (int i = 0; i < 400; ++i) {
+        const TPoint from{x(random), y(random)};
+        const TPoint to{x(random), y(random)};
+        for (const int32_t width : {1, 2, 3, 4, 5})
+            for (const TPenStyle style : {psSolid, psDash}) {
+                Paint(small, clWhite);
+                Paint(large, clWhite);
+                small.Canvas().Pen = large.Canvas().Pen = {clRed, width, style};
+                small.Canvas().MoveTo(from.x, from.y);
+                small.Canvas().LineTo(to.x, to.y);
+                large.Canvas().MoveTo(from.x + kMargin, from.y + kMargin);
+                large.Canvas().LineTo(to.x + kMargin, to.y + kMargin);
+                std::vector<std::string> inside = Picture(large, clRed);
+                inside.erase(inside.begin(), inside.begin() + kMargin);
+                inside.resize(kHeight);
+                for (std::string& row : inside)
+                    row = row.substr(kMargin, kWidth);
+                ASSERT_EQ(Picture(small, clRed), inside) << from.x << "," << from.y << " to " << to.x << ","
+                                                         << to.y << " width " << width << " style " << style;
+            }
+    }
+}
+
 TEST_F(LineTest, WideLinesFarOutsideMatchShortOnes)
 {
     canvas.Pen.Width = 4;
