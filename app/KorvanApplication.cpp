@@ -4,9 +4,15 @@
 
 #include "platform/controls/MessageBox.h"
 
+void TKorvanApplication::SetNameAndVersion()
+{
+    setApplicationName(QStringLiteral("korvan"));
+    setApplicationVersion(QStringLiteral(KORVAN_VERSION));
+}
+
 TKorvanApplication::TKorvanApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
-    setApplicationName("korvan");
+    SetNameAndVersion();
     QFont font("DejaVu Sans");
     font.setPixelSize(11);
     setFont(font);
