@@ -1,6 +1,7 @@
 #include "app/KorvanApplication.h"
 
 #include <QFont>
+#include <QIcon>
 
 #include "platform/controls/MessageBox.h"
 
@@ -13,6 +14,9 @@ void TKorvanApplication::SetNameAndVersion()
 TKorvanApplication::TKorvanApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     SetNameAndVersion();
+    // The installed menu entry and icon (korvan.desktop, the icon theme's korvan).
+    setDesktopFileName(QStringLiteral("korvan"));
+    setWindowIcon(QIcon::fromTheme(QStringLiteral("korvan")));
     QFont font("DejaVu Sans");
     font.setPixelSize(11);
     setFont(font);
