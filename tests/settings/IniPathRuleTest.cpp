@@ -173,8 +173,20 @@ std::string ChooseAsUnprivilegedUser(const TIniPlace& place)
     return result;
 }
 
+// Whether every user may pass through each folder on the way to path.
+bool EveryoneReaches(const fs::path& path)
+{
+    for (fs::path folder = path.parent_path(); !folder.empty() && folder != folder.root_path();
+         folder = folder.parent_path())
+        if ((fs::status(folder).permissions() & fs::perms::others_exec) == fs::perms::none)
+            return false;
+    return true;
+}
+
 TEST_F(IniPathChoiceTest, AReadOnlyProgramFolderSendsTheSettingsToTheConfigFolderUnlessAFileIsThere)
 {
+    if (RunningAsRoot() && !EveryoneReaches(Folder))
+        GTEST_SKIP() << "nobody cannot reach the temporary folder " << Folder;
     fs::permissions(Folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec
                                 | fs::perms::others_read | fs::perms::others_exec);
     fs::create_directory(Folder / "rw");
