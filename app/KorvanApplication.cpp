@@ -1,12 +1,22 @@
 #include "app/KorvanApplication.h"
 
 #include <QFont>
+#include <QIcon>
 
 #include "platform/controls/MessageBox.h"
 
+void TKorvanApplication::SetNameAndVersion()
+{
+    setApplicationName(QStringLiteral("korvan"));
+    setApplicationVersion(QStringLiteral(KORVAN_VERSION));
+}
+
 TKorvanApplication::TKorvanApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
-    setApplicationName("korvan");
+    SetNameAndVersion();
+    // The installed menu entry and icon (korvan.desktop, the icon theme's korvan).
+    setDesktopFileName(QStringLiteral("korvan"));
+    setWindowIcon(QIcon::fromTheme(QStringLiteral("korvan")));
     QFont font("DejaVu Sans");
     font.setPixelSize(11);
     setFont(font);

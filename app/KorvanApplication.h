@@ -6,5 +6,8 @@
 class TKorvanApplication : public QApplication {
 public:
     TKorvanApplication(int& argc, char** argv);
+    // The program's name and version (the build's project version), for the
+    // command line before the application object exists.
+    static void SetNameAndVersion();
     bool notify(QObject* receiver, QEvent* event) override;
 };

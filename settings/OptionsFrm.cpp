@@ -1,8 +1,10 @@
 #include "settings/OptionsFrm.h"
+#include "platform/profile/CreateMissingFolders.h"
 #include "platform/profile/IniProfile.h"
 #include "settings/IniPathRule.h"
 #include "settings/IniValueConversion.h"
 #include <QLocale>
+#include <filesystem>
 #include <optional>
 
 std::string IniFileName;
@@ -48,10 +50,14 @@ public:
         return Profile.ReadString(FileName(), section, key);
     }
 
-    // A write the file system refuses is lost without a message, as the
-    // classic profile writer loses it.
+    // The file's folder is made on the first write (for the user's own eyes
+    // only, as configuration folders are). A write the file system refuses is
+    // lost without a message, as the classic profile writer loses it.
     void Write(const std::string& section, const std::string& key, const std::string& value)
     {
+        const std::filesystem::path folder = std::filesystem::path(FileName()).parent_path();
+        if (!folder.empty())
+            CreateMissingFolders(folder.string(), 0700);
         Profile.WriteString(FileName(), section, key, value);
     }
 

@@ -2,12 +2,13 @@
 #include <cstdint>
 #include <string>
 
-// The settings store: every setting lives in one INI file beside the program.
-// Nothing is cached for the caller: each read sees the file as it is now, each
-// write goes to the file at once (replacing it atomically).
+// The settings store: every setting lives in one INI file (IniPathRule.h says
+// which). Nothing is cached for the caller: each read sees the file as it is
+// now, each write goes to the file at once (replacing it atomically).
 
-// Path of the settings file; empty until the first read or write computes it
-// (the program file's path with its extension replaced by ".ini").
+// Path of the settings file; the program sets it at start from its command
+// line (IniPathForThisProgram), else the first read or write computes it with
+// the same rule.
 extern std::string IniFileName;
 
 std::string ReadIniString(const std::string& Section, const std::string& Key, const std::string& Default);

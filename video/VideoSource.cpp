@@ -10,7 +10,9 @@
 #include "platform/capture/recording/RecordingErrors.h"
 #include "platform/capture/recording/RecordingFile.h"
 #include "settings/OptionsFrm.h"
+#include "settings/ProgramFile.h"
 #include "video/BmpCheck.h"
+#include "video/TestFileLookup.h"
 #include "video/TestImageFile.h"
 #include "video/VideoImageFrm.h"
 
@@ -70,10 +72,12 @@ void TVideoImageForm::ConnectSource(QMenu* menu)
     ReportPlayback();
 }
 
-// The test file is a still picture, or a recording that plays like a camera.
+// The test file is a still picture, or a recording that plays like a camera;
+// the installed samples stand in for a relative name the current folder lacks.
 void TVideoImageForm::TestBranch()
 {
-    const std::string fileName = ReadIniString("General", "TestFile", "_test.bmp");
+    const std::string fileName =
+        FindTestFile(ReadIniString("General", "TestFile", "_test.bmp"), DataFoldersOf(RunningProgramPath()));
     if (IsRecording(fileName)) {
         RecordingBranch(fileName);
         return;

@@ -98,9 +98,22 @@ TEST_F(SettingsStoreTest, AWriteTouchesOnlyItsOwnSectionAndKey)
 
 TEST_F(SettingsStoreTest, AWriteThatCannotBeDoneIsLostSilently)
 {
-    IniFileName = PathOf("missing/korvan.ini");
+    WriteBytes(PathOf("file"), "");
+    IniFileName = PathOf("file/korvan.ini");
     WriteIniString("General", "Mode", "SearchKlin");
     EXPECT_EQ(ReadIniString("General", "Mode", "View"), "View");
+}
+
+TEST_F(SettingsStoreTest, TheFirstWriteMakesTheFilesFolderForTheUserAlone)
+{
+    IniFileName = PathOf("config/korvan/korvan.ini");
+    EXPECT_EQ(ReadIniString("General", "Mode", "View"), "View");
+    EXPECT_FALSE(std::filesystem::exists(PathOf("config")));
+    WriteIniString("General", "Mode", "SearchKlin");
+    EXPECT_EQ(ReadBytes(IniFileName), "[General]\nMode=SearchKlin\n");
+    for (const char* folder : {"config", "config/korvan"})
+        EXPECT_EQ(std::filesystem::status(PathOf(folder)).permissions() & std::filesystem::perms::all,
+                  std::filesystem::perms::owner_all) << folder;
 }
 
 TEST_F(SettingsStoreTest, ThePathIsComputedOnceWhenEmpty)

@@ -1,0 +1,9 @@
+#include "settings/ProgramFile.h"
+#include <filesystem>
+
+std::string RunningProgramPath()
+{
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string("korvan") : program.string();
+}
