@@ -124,11 +124,20 @@ private:
                 const uint8_t* bits = frame_.Bits();
                 const int64_t stride = frame_.Stride();
                 int64_t offset = (frame_.Height() - 1 - from) * stride + 3 * x_;
-                uint32_t darkest = std::numeric_limits<uint32_t>::max();
-                for (int64_t y = from; y <= to; ++y, offset -= stride) {
-                    const uint8_t* pixel = bits + offset;
-                    darkest = std::min(darkest, DarkKey(uint32_t(pixel[0]) + pixel[1] + pixel[2], uint32_t(y - from)));
+                // Two rows a turn, each into a minimum of its own, so that the
+                // comparisons of one row need not wait for the other's.
+                const auto key = [](const uint8_t* pixel, int64_t row) {
+                    return DarkKey(uint32_t(pixel[0]) + pixel[1] + pixel[2], uint32_t(row));
+                };
+                uint32_t even = std::numeric_limits<uint32_t>::max(), odd = even;
+                int64_t y = from;
+                for (; y < to; y += 2, offset -= 2 * stride) {
+                    even = std::min(even, key(bits + offset, y - from));
+                    odd = std::min(odd, key(bits + offset - stride, y + 1 - from));
                 }
+                if (y == to)
+                    even = std::min(even, key(bits + offset, y - from));
+                const uint32_t darkest = std::min(even, odd);
                 inside = TDarkest{int32_t(DarkKeyBrightness(darkest)), from + DarkKeyRow(darkest)};
             }
         }

@@ -8,7 +8,8 @@
 // Counters: x_memcpy, the step against a memcpy of the frame in the same run;
 // wipe_x_memcpy and wipe_us, the overlay wipe (ClearOverlay) the step begins
 // with; no_wipe_x_memcpy and no_wipe_us, the step less that wipe (search, fit
-// and drawing); search_us, the search alone on a frame in cache.
+// and drawing); search_us, the search alone on a frame in cache; marks_us, the
+// crosses and a curve through the same points painted again on the overlay.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -24,6 +25,7 @@
 #include <QWindow>
 
 #include "bench/video/BenchTiming.h"
+#include "modes/FringeMarks.h"
 #include "modes/FringeSearch.h"
 #include "modes/SearchKlinUnit.h"
 #include "settings/OptionsFrm.h"
@@ -114,6 +116,13 @@ void BM_HyperbolaStep(benchmark::State& state, bool fringe)
     TRect work;
     form.GetWorkRect(work);
     const double searchSeconds = SecondsPerRun([&] { FindFringePoints(frame, work, points); });
+    TFringeMarks marks;
+    TBitmap& overlay = form.ImageControl->Picture();
+    const double marksSeconds = SecondsPerRun([&] {
+        marks.PaintCrosses(overlay, points, clRed);
+        marks.PaintCurve(overlay, points, clGreen);
+    });
+    form.ClearOverlay();
 
     // Each step is preceded by a wipe of its own, timed apart: the step's wipe
     // does the same work in the same state of the caches.
@@ -137,6 +146,7 @@ void BM_HyperbolaStep(benchmark::State& state, bool fringe)
     state.counters["wipe_us"] = 1e6 * wipe;
     state.counters["no_wipe_us"] = 1e6 * (mean - wipe);
     state.counters["search_us"] = 1e6 * searchSeconds;
+    state.counters["marks_us"] = 1e6 * marksSeconds;
     state.counters["memcpy_us"] = 1e6 * memcpySeconds;
     state.counters["points"] = double(points.size());
 }
