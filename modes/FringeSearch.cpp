@@ -120,24 +120,12 @@ private:
             const int64_t from = std::max<int64_t>(first, 0);
             const int64_t to = std::min<int64_t>(last, frame_.Height() - 1);
             if (from <= to) {
-                // Image row y lies (height - 1 - y) strides from the start of the block.
-                const uint8_t* bits = frame_.Bits();
+                // Image row y lies (height - 1 - y) strides from the start of
+                // the block. The byte before a pixel is in its row but in the
+                // first column.
                 const int64_t stride = frame_.Stride();
-                int64_t offset = (frame_.Height() - 1 - from) * stride + 3 * x_;
-                // Two rows a turn, each into a minimum of its own, so that the
-                // comparisons of one row need not wait for the other's.
-                const auto key = [](const uint8_t* pixel, int64_t row) {
-                    return DarkKey(uint32_t(pixel[0]) + pixel[1] + pixel[2], uint32_t(row));
-                };
-                uint32_t even = std::numeric_limits<uint32_t>::max(), odd = even;
-                int64_t y = from;
-                for (; y < to; y += 2, offset -= 2 * stride) {
-                    even = std::min(even, key(bits + offset, y - from));
-                    odd = std::min(odd, key(bits + offset - stride, y + 1 - from));
-                }
-                if (y == to)
-                    even = std::min(even, key(bits + offset, y - from));
-                const uint32_t darkest = std::min(even, odd);
+                const uint8_t* pixel = frame_.Bits() + (frame_.Height() - 1 - from) * stride + 3 * x_;
+                const uint32_t darkest = DarkestInColumn(pixel, -stride, int32_t(to - from + 1), x_ > 0);
                 inside = TDarkest{int32_t(DarkKeyBrightness(darkest)), from + DarkKeyRow(darkest)};
             }
         }

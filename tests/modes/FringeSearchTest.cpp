@@ -230,3 +230,30 @@ TEST(DarkestRows, EverySweepKeepsTheFirstDarkestRowOfEachColumn)
         EXPECT_EQ(keys, want);
     }
 }
+
+TEST(DarkestRows, AColumnQueryKeepsTheFirstDarkestRowAndReadsOnlyItsRow)
+{
+    std::mt19937 random(9);
+    for (int32_t rows = 1; rows <= 24; ++rows) {
+        SCOPED_TRACE(rows);
+        for (int trial = 0; trial < 20; ++trial) {
+            // Two pixels a row and no padding: the first column's pixels have
+            // a byte after them in the row, the second's a byte before.
+            const ptrdiff_t stride = 6;
+            std::vector<uint8_t> block(size_t(stride) * size_t(rows));
+            for (uint8_t& b : block)
+                b = uint8_t(60 * (random() % 5));
+            const uint8_t* first = block.data() + (rows - 1) * stride;
+            for (const int32_t column : {0, 1}) {
+                const uint8_t* top = first + 3 * column;
+                uint32_t want = UINT32_MAX;
+                for (int32_t r = 0; r < rows; ++r) {
+                    const uint8_t* pixel = top - r * stride;
+                    want = std::min(want, DarkKey(uint32_t(pixel[0]) + pixel[1] + pixel[2], uint32_t(r)));
+                }
+                EXPECT_EQ(DarkestInColumn(top, -stride, rows, column == 1), want);
+                EXPECT_EQ(DarkestRowsIsa::ColumnPortable(top, -stride, rows), want);
+            }
+        }
+    }
+}
