@@ -69,19 +69,20 @@ std::vector<TExportFile> TSearchKlin::ExportFiles(const TCalibration&) const
 // them in turn at its fitted row.
 void TSearchKlin::DrawCurve(TBitmap& overlay, int32_t right)
 {
-    u_.clear();
-    y_.clear();
-    for (const TPoint p : points_) {
-        u_.push_back(1.0 / (double(p.x) - double(right)));
-        y_.push_back(double(p.y));
+    const size_t n = points_.size();
+    u_.resize(n);
+    y_.resize(n);
+    for (size_t k = 0; k < n; ++k) {
+        u_[k] = 1.0 / (double(points_[k].x) - double(right));
+        y_[k] = double(points_[k].y);
     }
     double intercept = 0, slope = 0;
     LinearRegression(u_, y_, intercept, slope);
     fit_ = HyperbolaFitFigures(u_, y_, slope, intercept, right);
 
-    curve_.clear();
-    for (size_t k = 0; k < points_.size(); ++k)
-        curve_.push_back(TPoint{points_[k].x, RoundHalfEven(slope * u_[k] + intercept)});
+    curve_.resize(n);
+    for (size_t k = 0; k < n; ++k)
+        curve_[k] = TPoint{points_[k].x, RoundHalfEven(slope * u_[k] + intercept)};
     // The first line has no length: it starts where it ends.
     marks_.PaintCurve(overlay, curve_, kCurveColor);
 }
