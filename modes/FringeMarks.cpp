@@ -26,19 +26,18 @@ public:
     explicit TPixelWriter(TColor color)
     {
         const Bgr bgr = ToBgr(color);
-        blueGreen_ = uint16_t(bgr.b | bgr.g << 8);
+        blueGreen_[0] = bgr.b;
+        blueGreen_[1] = bgr.g;
         red_ = bgr.r;
     }
     void operator()(uint8_t* pixel) const
     {
-        uint8_t blueGreen[2];
-        std::memcpy(blueGreen, &blueGreen_, 2);  // the bytes in memory order on any machine
-        std::memcpy(pixel, blueGreen, 2);
+        std::memcpy(pixel, blueGreen_.data(), 2);
         pixel[2] = red_;
     }
 
 private:
-    uint16_t blueGreen_ = 0;
+    std::array<uint8_t, 2> blueGreen_{};
     uint8_t red_ = 0;
 };
 
@@ -120,7 +119,7 @@ void TFringeMarks::PaintCrosses(TBitmap& bitmap, std::span<const TPoint> points,
     }
     if (!points.empty())
         canvas.MoveTo(Offset(points.back().x, -kArm), Offset(points.back().y, kArm));
-    // The strokes stop short of their ends: no pixel in row y + 2.
+    // The box of a cross takes in the ends of its strokes, which stay unpainted.
     ReportMarks(bitmap, points, kArm, kArm, false);
 }
 

@@ -8,13 +8,12 @@
 class TBitmap;
 
 // The hyperbola mode's marks painted straight into a bitmap: the pixels are
-// exactly those the canvas strokes would paint, and each call reports a few
-// rectangles around them instead of one per stroke: the boxes of the marks in
-// each of a few bands of columns, tight around a fringe that runs across the
-// picture. A stroke that
-// reaches past the bitmap's edge is left to the bitmap's canvas, which clips
-// it. Either way the canvas ends with the pen and pen position the strokes
-// would have left.
+// exactly those the canvas strokes would paint, but each call reports its
+// change once, as the boxes around a few runs of consecutive marks (tight
+// around a fringe that runs across the picture), not once a stroke. A mark
+// that reaches past the bitmap's edge is left to the bitmap's canvas, which
+// clips it and reports it. Either way the canvas ends with the pen and pen
+// position the strokes would have left.
 class TFringeMarks {
 public:
     // A cross on every point: two diagonal strokes with a one-pixel pen of
