@@ -58,13 +58,3 @@ void SweepDarkestRows(const uint8_t* first, ptrdiff_t step, int32_t rows, int32_
     (void)readable;
     DarkestRowsIsa::SweepPortable(first, step, rows, columns, keys);
 }
-
-uint32_t DarkestInColumn(const uint8_t* first, ptrdiff_t step, int32_t rows, bool byteBefore)
-{
-#if defined(__x86_64__) || defined(__i386__)
-    if (HasAvx2())
-        return DarkestRowsIsa::ColumnAvx2(first, step, rows, byteBefore);
-#endif
-    (void)byteBefore;
-    return DarkestRowsIsa::ColumnPortable(first, step, rows);
-}

@@ -22,18 +22,13 @@ constexpr uint32_t DarkKeyRow(uint32_t key) { return key & ((uint32_t(1) << kDar
 void SweepDarkestRows(const uint8_t* first, ptrdiff_t step, int32_t rows, int32_t columns, ptrdiff_t readable,
                       uint32_t* keys);
 
-// The smallest DarkKey(brightness, r) of the pixels `first + r * step`,
-// r = 0 .. rows - 1 (rows >= 1): the first darkest of a few rows of one
-// column. `byteBefore`: whether the byte before each pixel may be read;
-// otherwise the byte after each pixel may be.
-uint32_t DarkestInColumn(const uint8_t* first, ptrdiff_t step, int32_t rows, bool byteBefore);
-
 namespace DarkestRowsIsa {
+// The smallest DarkKey(brightness, r) of the pixels `first + r * step`,
+// r = 0 .. rows - 1: the first darkest of a few rows of one column.
 uint32_t ColumnPortable(const uint8_t* first, ptrdiff_t step, int32_t rows);
 void SweepPortable(const uint8_t* first, ptrdiff_t step, int32_t rows, int32_t columns, uint32_t* keys);
 #if defined(__x86_64__) || defined(__i386__)
 void SweepAvx2(const uint8_t* first, ptrdiff_t step, int32_t rows, int32_t columns, ptrdiff_t readable,
                uint32_t* keys);
-uint32_t ColumnAvx2(const uint8_t* first, ptrdiff_t step, int32_t rows, bool byteBefore);
 #endif
 }  // namespace DarkestRowsIsa

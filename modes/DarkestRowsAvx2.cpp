@@ -4,7 +4,6 @@
 #include <immintrin.h>
 
 #include <algorithm>
-#include <cstring>
 
 namespace DarkestRowsIsa {
 
@@ -71,60 +70,6 @@ void SweepAvx2(const uint8_t* first, ptrdiff_t step, int32_t rows, int32_t colum
         for (int32_t i = vectorColumns; i < columns; ++i, pixel += 3)
             keys[i] = std::min(keys[i], DarkKey(uint32_t(pixel[0]) + pixel[1] + pixel[2], uint32_t(r)));
     }
-}
-
-namespace {
-
-// The 32-bit word at `p`.
-int32_t Word(const uint8_t* p)
-{
-    int32_t w;
-    std::memcpy(&w, p, 4);
-    return w;
-}
-
-// The words at base + r * step of rows first .. first + 3, read straight into the lanes.
-__m128i FourWords(const uint8_t* base, ptrdiff_t step, int32_t first)
-{
-    __m128i v = _mm_cvtsi32_si128(Word(base + first * step));
-    v = _mm_insert_epi32(v, Word(base + (first + 1) * step), 1);
-    v = _mm_insert_epi32(v, Word(base + (first + 2) * step), 2);
-    return _mm_insert_epi32(v, Word(base + (first + 3) * step), 3);
-}
-
-__m256i Halves(__m128i low, __m128i high)
-{
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
-}
-
-}  // namespace
-
-// A window of 19 rows is read a word a pixel into three registers, the last
-// one holding rows 15 .. 18 twice (a row counted twice cannot change the first
-// darkest); other windows go pixel by pixel.
-uint32_t ColumnAvx2(const uint8_t* first, ptrdiff_t step, int32_t rows, bool byteBefore)
-{
-    static_assert(kDarkKeyRowBits < 15, "the shift is a 16-bit factor");
-    if (rows != 19)
-        return ColumnPortable(first, step, rows);
-    const uint8_t* base = byteBefore ? first - 1 : first;
-    // Blue, green and red have weight 1, the neighbour's byte 0.
-    const __m256i weights = _mm256_set1_epi32(byteBefore ? 0x01010100 : 0x00010101);
-    const __m256i shifted = _mm256_set1_epi16(int16_t(1 << kDarkKeyRowBits));
-    const auto keys = [&](__m256i words, __m256i rowOfLane) {
-        return _mm256_or_si256(_mm256_madd_epi16(_mm256_maddubs_epi16(words, weights), shifted), rowOfLane);
-    };
-    const __m128i tail = FourWords(base, step, 15);
-    const __m256i top = keys(Halves(FourWords(base, step, 0), FourWords(base, step, 4)),
-                             _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-    const __m256i middle = keys(Halves(FourWords(base, step, 8), FourWords(base, step, 12)),
-                                _mm256_setr_epi32(8, 9, 10, 11, 12, 13, 14, 15));
-    const __m256i bottom = keys(Halves(tail, tail), _mm256_setr_epi32(15, 16, 17, 18, 15, 16, 17, 18));
-    const __m256i darkest = _mm256_min_epu32(_mm256_min_epu32(top, middle), bottom);
-    __m128i m = _mm_min_epu32(_mm256_castsi256_si128(darkest), _mm256_extracti128_si256(darkest, 1));
-    m = _mm_min_epu32(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(1, 0, 3, 2)));
-    m = _mm_min_epu32(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(2, 3, 0, 1)));
-    return uint32_t(_mm_cvtsi128_si32(m));
 }
 
 }  // namespace DarkestRowsIsa
