@@ -20,25 +20,35 @@ int32_t Offset(int32_t v, int32_t d)
                                        std::numeric_limits<int32_t>::max()));
 }
 
-// A colour stored in two writes: blue and green together, then red.
+// A colour stored in two writes a pixel (blue and green together, then red),
+// or four pixels at a time along a row.
 class TPixelWriter {
 public:
     explicit TPixelWriter(TColor color)
     {
         const Bgr bgr = ToBgr(color);
-        blueGreen_[0] = bgr.b;
-        blueGreen_[1] = bgr.g;
-        red_ = bgr.r;
+        for (size_t i = 0; i < fourPixels_.size(); i += 3) {
+            fourPixels_[i] = bgr.b;
+            fourPixels_[i + 1] = bgr.g;
+            fourPixels_[i + 2] = bgr.r;
+        }
     }
     void operator()(uint8_t* pixel) const
     {
-        std::memcpy(pixel, blueGreen_.data(), 2);
-        pixel[2] = red_;
+        std::memcpy(pixel, fourPixels_.data(), 2);
+        pixel[2] = fourPixels_[2];
+    }
+    // `pixels` pixels from `first` along its row.
+    void Row(uint8_t* first, int64_t pixels) const
+    {
+        for (; pixels >= 4; pixels -= 4, first += fourPixels_.size())
+            std::memcpy(first, fourPixels_.data(), fourPixels_.size());
+        for (; pixels > 0; --pixels, first += 3)
+            (*this)(first);
     }
 
 private:
-    std::array<uint8_t, 2> blueGreen_{};
-    uint8_t red_ = 0;
+    std::array<uint8_t, 12> fourPixels_{};
 };
 
 // Whether v - before .. v + after lies within 0 .. size - 1, in one comparison.
@@ -97,25 +107,39 @@ void TFringeMarks::PaintCrosses(TBitmap& bitmap, std::span<const TPoint> points,
     uint8_t* const topRow = target.Row(0);
     const ptrdiff_t up = target.Stride();
     const TWithin column(target.Width(), kArm, kArm), row(target.Height(), kArm, kArm);
-    for (const TPoint p : points) {
-        if (column(p.x) && row(p.y)) {
-            // (x - 2, y - 2) to (x + 1, y + 1), and (x + 2, y - 2) to (x - 1, y + 1).
-            uint8_t* const centre = topRow - p.y * up + 3 * ptrdiff_t(p.x);
-            write(centre - 6 + 2 * up);
-            write(centre - 3 + up);
-            write(centre);
-            write(centre + 3 - up);
-            write(centre + 6 + 2 * up);
-            write(centre + 3 + up);
-            write(centre - 3 - up);
-        } else {
+    // Pixels a .. b of image row y.
+    const auto span = [&](int64_t y, int64_t a, int64_t b) { write.Row(topRow - y * up + 3 * a, b - a + 1); };
+    for (size_t k = 0; k < points.size();) {
+        const TPoint p = points[k];
+        if (!(column(p.x) && row(p.y))) {
             const int32_t left = Offset(p.x, -kArm), top = Offset(p.y, -kArm);
             const int32_t right = Offset(p.x, kArm), bottom = Offset(p.y, kArm);
             canvas.MoveTo(left, top);
             canvas.LineTo(right, bottom);
             canvas.MoveTo(right, top);
             canvas.LineTo(left, bottom);
+            ++k;
+            continue;
         }
+        // Crosses side by side in one row (a fringe running level) share
+        // their rows: each row of them is painted as one or two runs.
+        size_t end = k + 1;
+        while (end < points.size() && points[end].y == p.y && int64_t(points[end].x) == p.x + int64_t(end - k) &&
+               column(points[end].x))
+            ++end;
+        const int64_t a = p.x, b = a + int64_t(end - k) - 1, y = p.y;
+        // Row y - 2 holds columns x - 2 and x + 2 of each cross, rows y - 1 and
+        // y + 1 columns x - 1 and x + 1, row y column x.
+        for (const auto& [dy, reach] : {std::pair{-2, 2}, std::pair{-1, 1}, std::pair{1, 1}}) {
+            if (b - a + 1 >= 2 * reach)
+                span(y + dy, a - reach, b + reach);
+            else {
+                span(y + dy, a - reach, b - reach);
+                span(y + dy, a + reach, b + reach);
+            }
+        }
+        span(y, a, b);
+        k = end;
     }
     if (!points.empty())
         canvas.MoveTo(Offset(points.back().x, -kArm), Offset(points.back().y, kArm));
@@ -153,21 +177,37 @@ void TFringeMarks::PaintCurve(TBitmap& bitmap, std::span<const TPoint> points, T
     // The first line, from the first point to itself, is left to the canvas.
     canvas.MoveTo(points[0].x, points[0].y);
     canvas.LineTo(points[0].x, points[0].y);
+    // Pixels a .. b of image row y.
+    const auto span = [&](int64_t y, int64_t a, int64_t b) { write.Row(target.Row(int32_t(y)) + 3 * a, b - a + 1); };
     bool fromInside = inside(points[0]);
-    for (size_t k = 1; k < points.size(); ++k) {
+    for (size_t k = 1; k < points.size();) {
         const TPoint from = points[k - 1], to = points[k];
         const bool toInside = inside(to);
         if (!(fromInside && toInside)) {
             canvas.MoveTo(from.x, from.y);
             canvas.LineTo(to.x, to.y);
+        } else if (to.y == from.y && int64_t(to.x) - from.x == 1) {
+            // Level lines to the next column stamp the brush on their starts,
+            // side by side: each row of the brush is one run of pixels.
+            size_t end = k + 1;
+            while (end < points.size() && points[end].y == from.y && int64_t(points[end].x) - points[end - 1].x == 1 &&
+                   inside(points[end]))
+                ++end;
+            const int64_t a = from.x, b = int64_t(points[end - 1].x) - 1;
+            for (size_t r = 0; r < scratch_.brushRows.size(); ++r)
+                span(int64_t(from.y) + int64_t(r) - reach.before, a + scratch_.brushRows[r].from,
+                     b + scratch_.brushRows[r].to);
+            k = end;
+            continue;
         } else if (int64_t(to.x) - from.x == 1 && std::abs(int64_t(to.y) - from.y) <= 1) {
-            // A line to the next column that moves at most one row has its
-            // start as its only pixel.
+            // A line to the next column that moves one row has its start as
+            // its only pixel.
             stampAt(target.Row(from.y) + ptrdiff_t(from.x) * 3, 0);
         } else {
             WalkStrokeInside(target, from.x, from.y, to.x, to.y, stampAt);
         }
         fromInside = toInside;
+        ++k;
     }
     canvas.MoveTo(points.back().x, points.back().y);
     ReportMarks(bitmap, points, reach.before, reach.after, true);

@@ -55,17 +55,20 @@ bool InsideArea(TBitmap& bitmap, const TChangedArea& area)
     return true;
 }
 
-// A fringe-like walk across a small bitmap and beyond its edges, with jumps,
-// and a few points at the ends of the coordinate range.
+// A fringe-like walk across a small bitmap and beyond its edges: level runs,
+// steps and jumps, and a few points at the ends of the coordinate range.
 std::vector<TPoint> Walk(std::mt19937& random, int32_t width, int32_t height)
 {
-    std::uniform_int_distribution<int32_t> step(-3, 3), jump(0, 40), start(-6, height + 6);
+    std::uniform_int_distribution<int32_t> step(-3, 3), jump(0, 40), start(-6, height + 6), level(0, 1);
     std::vector<TPoint> points;
     int32_t y = start(random);
     for (int32_t x = -5; x < width + 5; ++x) {
-        y += jump(random) == 0 ? 4 * step(random) : step(random);
+        if (level(random) == 0)
+            y += jump(random) == 0 ? 4 * step(random) : step(random);
         points.push_back({x, y});
     }
+    if (level(random) == 0)  // ends inside
+        points.resize(points.size() / 2);
     if (jump(random) == 0)
         points.insert(points.begin() + 3, {{kMin, kMax}, {kMax, kMin}, {kMax, kMax}});
     return points;
