@@ -103,12 +103,9 @@ void TFringeMarks::PaintCrosses(TBitmap& bitmap, std::span<const TPoint> points,
     canvas.Pen = TPen{color, 1, psSolid};
     const RasterTarget target(bitmap);
     const TPixelWriter write(color);
-    // Image row y lies y strides before the top row: rows are stored bottom-up.
-    uint8_t* const topRow = target.Row(0);
-    const ptrdiff_t up = target.Stride();
     const TWithin column(target.Width(), kArm, kArm), row(target.Height(), kArm, kArm);
     // Pixels a .. b of image row y.
-    const auto span = [&](int64_t y, int64_t a, int64_t b) { write.Row(topRow - y * up + 3 * a, b - a + 1); };
+    const auto span = [&](int64_t y, int64_t a, int64_t b) { write.Row(target.Row(int32_t(y)) + 3 * a, b - a + 1); };
     for (size_t k = 0; k < points.size();) {
         const TPoint p = points[k];
         if (!(column(p.x) && row(p.y))) {

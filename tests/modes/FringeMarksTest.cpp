@@ -99,7 +99,7 @@ TEST(FringeMarks, CrossesAndCurvesPaintWhatTheCanvasPaintsAndReportIt)
     }
 }
 
-TEST(FringeMarks, NoPointsPaintNothing)
+TEST(FringeMarks, NoPointsOrAnEmptyBitmapPaintNothing)
 {
     TBitmap bitmap(8, 8);
     TChangedArea area;
@@ -109,6 +109,14 @@ TEST(FringeMarks, NoPointsPaintNothing)
     marks.PaintCurve(bitmap, {}, kGreen);
     EXPECT_TRUE(area.IsEmpty());
     bitmap.Unwatch(&area);
+
+    const std::vector<TPoint> points{{0, 0}, {1, 1}, {2, 1}, {3, 1}};
+    for (const auto& [width, height] : {std::pair{5, 0}, std::pair{0, 5}, std::pair{0, 0}}) {
+        TBitmap empty(width, height);
+        marks.PaintCrosses(empty, points, clRed);
+        marks.PaintCurve(empty, points, kGreen);
+        EXPECT_EQ(empty.Canvas().PenPos, (TPoint{3, 1}));
+    }
 }
 
 }  // namespace
