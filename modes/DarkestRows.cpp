@@ -1,8 +1,27 @@
 #include "modes/DarkestRows.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace DarkestRowsIsa {
+
+// Two rows a turn, each into a minimum of its own, so that the comparisons of
+// one row need not wait for the other's.
+uint32_t ColumnPortable(const uint8_t* first, ptrdiff_t step, int32_t rows)
+{
+    const auto key = [](const uint8_t* pixel, int32_t row) {
+        return DarkKey(uint32_t(pixel[0]) + pixel[1] + pixel[2], uint32_t(row));
+    };
+    uint32_t even = UINT32_MAX, odd = UINT32_MAX;
+    int32_t r = 0;
+    for (; r + 1 < rows; r += 2) {
+        even = std::min(even, key(first + r * step, r));
+        odd = std::min(odd, key(first + (r + 1) * step, r + 1));
+    }
+    if (r < rows)
+        even = std::min(even, key(first + r * step, r));
+    return std::min(even, odd);
+}
 
 void SweepPortable(const uint8_t* first, ptrdiff_t step, int32_t rows, int32_t columns, uint32_t* keys)
 {

@@ -23,6 +23,9 @@ void SweepDarkestRows(const uint8_t* first, ptrdiff_t step, int32_t rows, int32_
                       uint32_t* keys);
 
 namespace DarkestRowsIsa {
+// The smallest DarkKey(brightness, r) of the pixels `first + r * step`,
+// r = 0 .. rows - 1: the first darkest of a few rows of one column.
+uint32_t ColumnPortable(const uint8_t* first, ptrdiff_t step, int32_t rows);
 void SweepPortable(const uint8_t* first, ptrdiff_t step, int32_t rows, int32_t columns, uint32_t* keys);
 #if defined(__x86_64__) || defined(__i386__)
 void SweepAvx2(const uint8_t* first, ptrdiff_t step, int32_t rows, int32_t columns, ptrdiff_t readable,

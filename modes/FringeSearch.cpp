@@ -7,12 +7,14 @@
 
 #include "modes/Brightness.h"
 #include "modes/DarkestRows.h"
+#include "modes/FringeFollow.h"
 #include "platform/raster/TBitmap.h"
 
 namespace {
 
 constexpr int64_t kAsymptoteGap = 13;  // the last searched column is Right - 13
 constexpr int64_t kWindow = 10;        // rows taken are closer than this to the last point
+static_assert(kFollowReach == kWindow - 1);
 constexpr int32_t kNothingTaken = 1024;
 
 // Columns searched in one sweep while no point is found yet: few at first, so
@@ -51,8 +53,12 @@ public:
             return;
         while (x_ <= last_ && p_ < 0)
             SearchWholeHeight();
-        for (; x_ <= last_; ++x_)
-            Take(SearchWindow());
+        while (x_ <= last_) {
+            if (!Follow()) {
+                Take(SearchWindow());
+                ++x_;
+            }
+        }
     }
 
 private:
@@ -109,6 +115,21 @@ private:
         }
     }
 
+    // After a point, while windows need no clipping: some columns from x_ at
+    // once. Whether any were.
+    bool Follow()
+    {
+        const int64_t end = std::min({last_, int64_t(frame_.Width()) - 1, x_ + int64_t(followed_.size()) - 1});
+        const TFollowFrame frame{frame_.Bits(), frame_.Stride(), frame_.Height(), insideTop_, insideBottom_ - 1};
+        if (x_ < 0 || x_ > end || p_ - kFollowReach < frame.lowest || p_ + kFollowReach > frame.highest)
+            return false;
+        const TFollowed f = FollowFringe(frame, x_, end, p_, followed_.data());
+        points_.insert(points_.end(), followed_.begin(), followed_.begin() + ptrdiff_t(f.points));
+        x_ = f.x;
+        p_ = f.p;
+        return true;
+    }
+
     // After a point: column x_ over the rows less than kWindow from p_.
     int64_t SearchWindow() const
     {
@@ -121,14 +142,9 @@ private:
             const int64_t to = std::min<int64_t>(last, frame_.Height() - 1);
             if (from <= to) {
                 // Image row y lies (height - 1 - y) strides from the start of the block.
-                const uint8_t* bits = frame_.Bits();
                 const int64_t stride = frame_.Stride();
-                int64_t offset = (frame_.Height() - 1 - from) * stride + 3 * x_;
-                uint32_t darkest = std::numeric_limits<uint32_t>::max();
-                for (int64_t y = from; y <= to; ++y, offset -= stride) {
-                    const uint8_t* pixel = bits + offset;
-                    darkest = std::min(darkest, DarkKey(uint32_t(pixel[0]) + pixel[1] + pixel[2], uint32_t(y - from)));
-                }
+                const uint8_t* pixel = frame_.Bits() + (frame_.Height() - 1 - from) * stride + 3 * x_;
+                const uint32_t darkest = DarkestRowsIsa::ColumnPortable(pixel, -stride, int32_t(to - from + 1));
                 inside = TDarkest{int32_t(DarkKeyBrightness(darkest)), from + DarkKeyRow(darkest)};
             }
         }
@@ -145,6 +161,7 @@ private:
     int64_t batch_ = kFirstBatch;
     std::array<uint32_t, kMaxBatch> keys_;
     std::array<TDarkest, kMaxBatch> darkest_;
+    std::array<TPoint, 256> followed_;
 };
 
 }  // namespace

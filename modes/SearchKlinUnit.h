@@ -1,6 +1,7 @@
 #pragma once
 #include <vector>
 
+#include "modes/FringeMarks.h"
 #include "modes/HyperbolaFit.h"
 #include "modes/SearchMode.h"
 #include "platform/raster/TCanvas.h"
@@ -33,11 +34,13 @@ public:
     TVideoImageForm* const ImageForm;
 
 private:
-    void DrawCurve(TCanvas& canvas, int32_t right);
+    void DrawCurve(TBitmap& overlay, int32_t right);
 
     // Lists of one step, kept only so that a step does not allocate.
     std::vector<TPoint> points_;
     std::vector<double> u_, y_;
+    std::vector<TPoint> curve_;
+    TFringeMarks marks_;
     THyperbolaFit fit_;
     bool stepped_ = false;
 };

@@ -5,10 +5,11 @@
 //           the curve through them);
 //   worst   the darkest pixel of every column in row 0, so no column yields a
 //           point and every column is searched over its whole height.
-// Counters: x_memcpy, the step against a memcpy of the frame in the same run;
-// wipe_x_memcpy and wipe_us, the overlay wipe (ClearOverlay) the step begins
-// with; no_wipe_x_memcpy and no_wipe_us, the step less that wipe (search, fit
-// and drawing); search_us, the search alone on a frame in cache.
+// Counters: x_memcpy, the step (wiping the last step's marks included)
+// against a memcpy of the frame in the same run; step_us the same in
+// microseconds; and, each apart: wipe_us, the wipe of one step's marks
+// (ClearOverlay); search_us, the search on a frame in cache; marks_us, the
+// crosses and a curve through the same points painted again.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -24,6 +25,7 @@
 #include <QWindow>
 
 #include "bench/video/BenchTiming.h"
+#include "modes/FringeMarks.h"
 #include "modes/FringeSearch.h"
 #include "modes/SearchKlinUnit.h"
 #include "settings/OptionsFrm.h"
@@ -114,29 +116,37 @@ void BM_HyperbolaStep(benchmark::State& state, bool fringe)
     TRect work;
     form.GetWorkRect(work);
     const double searchSeconds = SecondsPerRun([&] { FindFringePoints(frame, work, points); });
+    TFringeMarks marks;
+    TBitmap& overlay = form.ImageControl->Picture();
+    const double marksSeconds = SecondsPerRun([&] {
+        marks.PaintCrosses(overlay, points, clRed);
+        marks.PaintCurve(overlay, points, clGreen);
+    });
+    form.ClearOverlay();
 
-    // Each step is preceded by a wipe of its own, timed apart: the step's wipe
-    // does the same work in the same state of the caches.
     TSearchKlin mode(&form);
-    double total = 0, wipes = 0;
-    for (auto _ : state) {
+    double wipeSeconds = 0;
+    constexpr int kWipes = 100;
+    for (int i = 0; i < kWipes; ++i) {
+        form.OnFrame(&form, &form);
         const double start = ThreadSeconds();
         form.ClearOverlay();
-        const double wiped = ThreadSeconds();
+        wipeSeconds += (ThreadSeconds() - start) / kWipes;
+    }
+    double total = 0;
+    for (auto _ : state) {
+        const double start = ThreadSeconds();
         form.OnFrame(&form, &form);
-        const double seconds = ThreadSeconds() - wiped;
+        const double seconds = ThreadSeconds() - start;
         state.SetIterationTime(seconds);
         total += seconds;
-        wipes += wiped - start;
     }
     const double mean = total / double(state.iterations());
-    const double wipe = wipes / double(state.iterations());
     state.counters["x_memcpy"] = mean / memcpySeconds;
-    state.counters["wipe_x_memcpy"] = wipe / memcpySeconds;
-    state.counters["no_wipe_x_memcpy"] = (mean - wipe) / memcpySeconds;
-    state.counters["wipe_us"] = 1e6 * wipe;
-    state.counters["no_wipe_us"] = 1e6 * (mean - wipe);
+    state.counters["step_us"] = 1e6 * mean;
+    state.counters["wipe_us"] = 1e6 * wipeSeconds;
     state.counters["search_us"] = 1e6 * searchSeconds;
+    state.counters["marks_us"] = 1e6 * marksSeconds;
     state.counters["memcpy_us"] = 1e6 * memcpySeconds;
     state.counters["points"] = double(points.size());
 }

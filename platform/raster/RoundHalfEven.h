@@ -17,10 +17,16 @@ inline int32_t RoundHalfEven(double value)
     if (value >= highest)
         return std::numeric_limits<int32_t>::max();
     // Done by hand rather than with nearbyint so that a changed floating-point
-    // rounding mode cannot alter the result. Both subtractions are exact here.
-    const double below = std::floor(value);
+    // rounding mode cannot alter the result. The value lies inside the 32-bit
+    // range, so the conversion (towards zero) is exact, and so is the
+    // subtraction; floor by hand costs no library call.
+    int64_t result = int64_t(value);
+    double below = double(result);
+    if (below > value) {
+        --result;
+        below -= 1;
+    }
     const double fraction = value - below;
-    int64_t result = int64_t(below);
     if (fraction > 0.5 || (fraction == 0.5 && result % 2 != 0))
         ++result;
     return int32_t(result);

@@ -2,6 +2,7 @@
 
 #include "modes/Brightness.h"
 #include "modes/DarkestRows.h"
+#include "modes/FringeFollow.h"
 #include "modes/FringeSearch.h"
 #include "platform/raster/TBitmap.h"
 
@@ -177,6 +178,45 @@ TEST(FringeSearch, MatchesThePlainLoop)
     }
 }
 
+// Fringes that drift a row or two a column, now and then jump and run along
+// the frame's top and bottom edges: the windows are followed many columns at
+// once and read ahead of the column being decided.
+TEST(FringeSearch, FollowingASmoothFringeMatchesThePlainLoop)
+{
+    std::mt19937 random(77);
+    auto uniform = [&](int64_t lo, int64_t hi) { return int32_t(std::uniform_int_distribution<int64_t>(lo, hi)(random)); };
+    for (int round = 0; round < 60; ++round) {
+        const int32_t width = uniform(20, 700), height = uniform(19, 90);
+        TBitmap frame(width, height);
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x)
+                SetGrey(frame, x, y, uniform(round % 3 == 0 ? 250 : 150, 255));
+        int32_t y = uniform(0, height - 1);
+        for (int32_t x = 0; x < width; ++x) {
+            y = std::clamp(y + (uniform(0, 30) == 0 ? uniform(-12, 12) : uniform(-2, 2)), 0, height - 1);
+            SetGrey(frame, x, y, uniform(0, 40));
+        }
+        const TRect work = round % 2 == 0 ? TRect{0, 0, width, height}
+                                          : TRect{uniform(-5, 10), uniform(-5, 10), width + uniform(-5, 20),
+                                                  height - uniform(-5, 10)};
+        SCOPED_TRACE(testing::Message() << "round " << round << ": " << width << " x " << height);
+        ASSERT_EQ(Found(frame, work), ReferencePoints(frame, work));
+
+        // Every start row and column of the frame straight against the portable loop.
+        const TFollowFrame follow{frame.Bits(), frame.Stride(), frame.Height(), 0, height - 1};
+        std::vector<TPoint> chosen(static_cast<size_t>(width)), portable(static_cast<size_t>(width));
+        for (int64_t p = 9; p + 9 < height; p += 7) {
+            const int64_t x = uniform(0, width - 1);
+            const TFollowed a = FollowFringe(follow, x, width - 1, p, chosen.data());
+            const TFollowed b = FringeFollowIsa::Portable(follow, x, width - 1, p, portable.data());
+            ASSERT_EQ(a.x, b.x);
+            ASSERT_EQ(a.p, b.p);
+            ASSERT_EQ(a.points, b.points);
+            ASSERT_TRUE(std::equal(chosen.begin(), chosen.begin() + ptrdiff_t(a.points), portable.begin()));
+        }
+    }
+}
+
 TEST(FringeSearch, FramesTallerThanOneSweepTakeTheUpperOfEquallyDarkRows)
 {
     // One column, rows in more than one chunk of the sweep.
@@ -228,5 +268,29 @@ TEST(DarkestRows, EverySweepKeepsTheFirstDarkestRowOfEachColumn)
         keys.assign(size_t(columns), UINT32_MAX);
         DarkestRowsIsa::SweepPortable(first, -stride, rows, columns, keys.data());
         EXPECT_EQ(keys, want);
+    }
+}
+
+TEST(DarkestRows, AColumnQueryKeepsTheFirstDarkestRow)
+{
+    std::mt19937 random(9);
+    for (int32_t rows = 1; rows <= 24; ++rows) {
+        SCOPED_TRACE(rows);
+        for (int trial = 0; trial < 20; ++trial) {
+            const ptrdiff_t stride = 6;
+            std::vector<uint8_t> block(size_t(stride) * size_t(rows));
+            for (uint8_t& b : block)
+                b = uint8_t(60 * (random() % 5));
+            const uint8_t* first = block.data() + (rows - 1) * stride;
+            for (const int32_t column : {0, 1}) {
+                const uint8_t* top = first + 3 * column;
+                uint32_t want = UINT32_MAX;
+                for (int32_t r = 0; r < rows; ++r) {
+                    const uint8_t* pixel = top - r * stride;
+                    want = std::min(want, DarkKey(uint32_t(pixel[0]) + pixel[1] + pixel[2], uint32_t(r)));
+                }
+                EXPECT_EQ(DarkestRowsIsa::ColumnPortable(top, -stride, rows), want);
+            }
+        }
     }
 }
