@@ -13,7 +13,7 @@ constexpr int32_t kFollowReach = 9;  // a window reaches this far from p
 struct TFollowFrame {
     const uint8_t* bits = nullptr;  // the frame's block: the bottom row first
     ptrdiff_t stride = 0;
-    int64_t height = 0;
+    int64_t width = 0, height = 0;
     int64_t lowest = 0, highest = -1;  // rows a window may span, inside the frame
 };
 

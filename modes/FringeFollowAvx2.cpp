@@ -97,11 +97,39 @@ uint32_t WindowKey(const TColumnKeys& keys, int32_t d)
     return uint32_t(_mm_cvtsi128_si32(h));
 }
 
+// Where a fringe runs level, eight columns at once: the keys of the windows of
+// rows p - 9 .. p + 9 of columns x .. x + 7, lane i for column x + i, each
+// key's row counted from p - 9. Reads 28 bytes from pixel x of each row.
+constexpr int32_t kLevelColumns = 8;
+constexpr int64_t kLevelReadPixels = 10;  // 28 bytes, rounded up to whole pixels
+
+__m256i LevelKeys(const TFollowFrame& frame, int64_t x, int64_t p)
+{
+    // Four pixels from each 16-byte half, the twelve bytes of each four spread
+    // to one 32-bit lane a pixel (blue, green, red, 0).
+    const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,
+                                            0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m256i ones = _mm256_set1_epi8(1);
+    const __m256i shifted = _mm256_set1_epi16(int16_t(1 << kDarkKeyRowBits));
+    const uint8_t* pixel = frame.bits + (frame.height - 1 - (p - kFollowReach)) * frame.stride + 3 * x;
+    __m256i darkest = _mm256_set1_epi32(-1);
+    for (int32_t r = 0; r <= 2 * kFollowReach; ++r, pixel -= frame.stride) {
+        __m256i v = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel + 12)), 1);
+        v = _mm256_madd_epi16(_mm256_maddubs_epi16(_mm256_shuffle_epi8(v, spread), ones), shifted);
+        darkest = _mm256_min_epu32(darkest, _mm256_or_si256(v, _mm256_set1_epi32(r)));
+    }
+    return darkest;
+}
+
 }  // namespace
 
 // Each column's keys are read while the column before is still being decided,
 // around that column's centre: the next centre is mostly within a row or two
-// of it. A guess that misses is read again.
+// of it. A guess that misses is read again. While the point stays in its row,
+// eight columns are searched at once for that row's window, and taken up to
+// the first whose point moves.
 TFollowed Avx2(const TFollowFrame& frame, int64_t x, int64_t end, int64_t p, TPoint* out)
 {
     if (frame.height < kLanes)
@@ -111,7 +139,28 @@ TFollowed Avx2(const TFollowFrame& frame, int64_t x, int64_t end, int64_t p, TPo
     TColumnKeys keys{};
     int64_t centre = 0;
     bool read = false;
-    for (; x <= end && p - kFollowReach >= frame.lowest && p + kFollowReach <= frame.highest; ++x) {
+    bool level = false;  // the last column left p where it was
+    while (x <= end && p - kFollowReach >= frame.lowest && p + kFollowReach <= frame.highest) {
+        if (level && x + kLevelColumns - 1 <= end && x + kLevelReadPixels <= frame.width) {
+            alignas(32) uint32_t keys8[kLevelColumns];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(keys8), LevelKeys(frame, x, p));
+            int32_t k = 0;
+            while (k < kLevelColumns) {
+                const int64_t row = p - kFollowReach + DarkKeyRow(keys8[k++]);
+                if (row > 0) {
+                    out[points++] = TPoint{int32_t(x + k - 1), int32_t(row)};
+                    if (row != p) {
+                        p = row;
+                        level = false;
+                        break;
+                    }
+                }
+            }
+            x += k;
+            read = false;
+            continue;
+        }
+        const int64_t before = p;
         if (!read || p - centre < kGuessLow || p - centre > kGuessHigh) {
             centre = reader.CanRead(p - kAbove) ? p : (p - kAbove < 0 ? kAbove : frame.height - kLanes + kAbove);
             keys = reader.Read(x, centre - kAbove);
@@ -132,6 +181,8 @@ TFollowed Avx2(const TFollowFrame& frame, int64_t x, int64_t end, int64_t p, TPo
             out[points++] = TPoint{int32_t(x), int32_t(row)};
             p = row;
         }
+        level = p == before;
+        ++x;
     }
     return {x, p, points};
 }

@@ -120,7 +120,8 @@ private:
     bool Follow()
     {
         const int64_t end = std::min({last_, int64_t(frame_.Width()) - 1, x_ + int64_t(followed_.size()) - 1});
-        const TFollowFrame frame{frame_.Bits(), frame_.Stride(), frame_.Height(), insideTop_, insideBottom_ - 1};
+        const TFollowFrame frame{frame_.Bits(), frame_.Stride(), frame_.Width(), frame_.Height(), insideTop_,
+                                 insideBottom_ - 1};
         if (x_ < 0 || x_ > end || p_ - kFollowReach < frame.lowest || p_ + kFollowReach > frame.highest)
             return false;
         const TFollowed f = FollowFringe(frame, x_, end, p_, followed_.data());

@@ -178,9 +178,10 @@ TEST(FringeSearch, MatchesThePlainLoop)
     }
 }
 
-// Fringes that drift a row or two a column, now and then jump and run along
-// the frame's top and bottom edges: the windows are followed many columns at
-// once and read ahead of the column being decided.
+// Fringes that run level or drift a row or two a column, now and then jump
+// and run along the frame's top and bottom edges: the windows are followed
+// many columns at once, read ahead of the column being decided, and searched
+// eight columns at a time where the fringe runs level.
 TEST(FringeSearch, FollowingASmoothFringeMatchesThePlainLoop)
 {
     std::mt19937 random(77);
@@ -193,7 +194,9 @@ TEST(FringeSearch, FollowingASmoothFringeMatchesThePlainLoop)
                 SetGrey(frame, x, y, uniform(round % 3 == 0 ? 250 : 150, 255));
         int32_t y = uniform(0, height - 1);
         for (int32_t x = 0; x < width; ++x) {
-            y = std::clamp(y + (uniform(0, 30) == 0 ? uniform(-12, 12) : uniform(-2, 2)), 0, height - 1);
+            const int32_t step = round % 3 == 1 ? (uniform(0, 12) == 0 ? uniform(-1, 1) : 0)  // mostly level
+                                                : (uniform(0, 30) == 0 ? uniform(-12, 12) : uniform(-2, 2));
+            y = std::clamp(y + step, 0, height - 1);
             SetGrey(frame, x, y, uniform(0, 40));
         }
         const TRect work = round % 2 == 0 ? TRect{0, 0, width, height}
@@ -203,7 +206,7 @@ TEST(FringeSearch, FollowingASmoothFringeMatchesThePlainLoop)
         ASSERT_EQ(Found(frame, work), ReferencePoints(frame, work));
 
         // Every start row and column of the frame straight against the portable loop.
-        const TFollowFrame follow{frame.Bits(), frame.Stride(), frame.Height(), 0, height - 1};
+        const TFollowFrame follow{frame.Bits(), frame.Stride(), frame.Width(), frame.Height(), 0, height - 1};
         std::vector<TPoint> chosen(static_cast<size_t>(width)), portable(static_cast<size_t>(width));
         for (int64_t p = 9; p + 9 < height; p += 7) {
             const int64_t x = uniform(0, width - 1);
