@@ -14,54 +14,21 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <random>
 #include <vector>
 
-#include <QAction>
-#include <QCoreApplication>
-#include <QMenu>
-#include <QTemporaryDir>
-#include <QWindow>
 
 #include "bench/video/BenchTiming.h"
+#include "bench/video/BenchWindow.h"
 #include "modes/FringeMarks.h"
 #include "modes/FringeSearch.h"
 #include "modes/SearchKlinUnit.h"
-#include "settings/OptionsFrm.h"
 #include "video/VideoImageFrm.h"
 
 namespace {
 
 constexpr int32_t kWidth = 1920;
 constexpr int32_t kHeight = 1080;
-
-class TShownWindow {
-public:
-    TShownWindow()
-    {
-        IniFileName = (folder_.path() + "/korvan.ini").toStdString();
-        WriteIniString("General", "ShowRight", "0");
-        QAction* items[4];
-        for (QAction*& item : items)
-            item = menu_.addAction("item");
-        form_ = std::make_unique<TVideoImageForm>(nullptr, TVideoMenuItems{items[0], items[1], items[2], items[3]});
-        form_->FrameBitmap().SetSize(kWidth, kHeight);
-        form_->UpdateLayout();
-        form_->ClearOverlay();
-        form_->show();
-        while (!form_->windowHandle()->isExposed())
-            QCoreApplication::processEvents();
-        form_->repaint();
-    }
-
-    TVideoImageForm& Form() { return *form_; }
-
-private:
-    QTemporaryDir folder_;
-    QMenu menu_;
-    std::unique_ptr<TVideoImageForm> form_;
-};
 
 void SetGrey(TBitmap& frame, int32_t x, int32_t y, int value)
 {
@@ -101,7 +68,7 @@ void DarkenTopRow(TBitmap& frame)
 
 void BM_HyperbolaStep(benchmark::State& state, bool fringe)
 {
-    TShownWindow window;
+    TBenchWindow window(kWidth, kHeight, {{"ShowRight", "0"}});
     TVideoImageForm& form = window.Form();
     TBitmap& frame = form.FrameBitmap();
     FillNoise(frame);

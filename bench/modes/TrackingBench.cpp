@@ -13,16 +13,11 @@
 #include <random>
 #include <vector>
 
-#include <QAction>
-#include <QCoreApplication>
-#include <QMenu>
-#include <QTemporaryDir>
-#include <QWindow>
 
 #include "bench/video/BenchTiming.h"
+#include "bench/video/BenchWindow.h"
 #include "modes/DiffusionFit.h"
 #include "modes/SearchBrownUnit.h"
-#include "settings/OptionsFrm.h"
 #include "video/VideoImageFrm.h"
 
 namespace {
@@ -32,20 +27,8 @@ constexpr int32_t kHeight = 1080;
 
 class TTrackingWindow {
 public:
-    explicit TTrackingWindow(size_t points)
+    explicit TTrackingWindow(size_t points) : window_(kWidth, kHeight, {{"ShowRight", "1"}}), form_(&window_.Form())
     {
-        IniFileName = (folder_.path() + "/korvan.ini").toStdString();
-        WriteIniString("General", "ShowRight", "1");
-        QAction* items[4];
-        for (QAction*& item : items)
-            item = menu_.addAction("item");
-        form_ = std::make_unique<TVideoImageForm>(nullptr, TVideoMenuItems{items[0], items[1], items[2], items[3]});
-        form_->FrameBitmap().SetSize(kWidth, kHeight);
-        form_->UpdateLayout();
-        form_->show();
-        while (!form_->windowHandle()->isExposed())
-            QCoreApplication::processEvents();
-
         // A random walk of `points` positions; the particle sits on the last.
         std::vector<TPoint> walk{{kWidth / 2, kHeight / 2}};
         std::mt19937 random(5);
@@ -56,7 +39,7 @@ public:
         particle_ = walk.back();
         form_->FrameBitmap().Canvas().SetPixel(particle_.x, particle_.y, TColor(0, 0, 0));
 
-        mode_ = std::make_unique<TSearchBrown>(form_.get());
+        mode_ = std::make_unique<TSearchBrown>(form_);
         mode_->Track = walk;
         mode_->MsdByLag.assign(points, 0.0);
         for (size_t i = 1; i < points; ++i)
@@ -71,7 +54,7 @@ public:
     double Step()
     {
         const double start = ThreadSeconds();
-        mode_->ProcessFrame(nullptr, form_.get());
+        mode_->ProcessFrame(nullptr, form_);
         return ThreadSeconds() - start;
     }
 
@@ -79,9 +62,8 @@ public:
     double MemcpySeconds() { return ::MemcpySeconds(spare_.data(), frame_.data(), frame_.size()); }
 
 private:
-    QTemporaryDir folder_;
-    QMenu menu_;
-    std::unique_ptr<TVideoImageForm> form_;
+    TBenchWindow window_;
+    TVideoImageForm* form_;
     std::unique_ptr<TSearchBrown> mode_;
     TPoint particle_;
     std::vector<uint8_t> frame_, spare_;

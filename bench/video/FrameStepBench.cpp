@@ -16,13 +16,9 @@
 #include <random>
 #include <vector>
 
-#include <QAction>
-#include <QApplication>
-#include <QMenu>
-#include <QTemporaryDir>
-#include <QWindow>
 
 #include "bench/video/BenchTiming.h"
+#include "bench/video/BenchWindow.h"
 #include "platform/capture/VfwCapture.h"
 #include "platform/controls/ShownImage.h"
 #include "platform/raster/ScanlineBytes.h"
@@ -34,26 +30,11 @@ namespace {
 class TShownWindow {
 public:
     TShownWindow(int32_t width, int32_t height)
-    {
-        IniFileName = (folder_.path() + "/korvan.ini").toStdString();
-        WriteIniString("General", "HorzMAPeriod", "1");
-        WriteIniString("General", "TimeMAPeriod", "5");
-        WriteIniString("General", "ShowRight", "0");
         // The layout shows the strip; SetOptions only turns its profile on and off.
-        WriteIniString("General", "ShowIntens", "1");
-        QAction* items[4];
-        for (QAction*& item : items)
-            item = menu_.addAction("item");
-        form_ = std::make_unique<TVideoImageForm>(nullptr, TVideoMenuItems{items[0], items[1], items[2], items[3]});
-        form_->FrameBitmap().SetSize(width, height);
-        form_->UpdateLayout();
-        form_->ClearOverlay();
-        form_->show();
-        // The window is painted only once the platform has exposed it.
-        while (!form_->windowHandle()->isExposed())
-            QCoreApplication::processEvents();
-        form_->repaint();
-
+        : window_(width, height,
+                  {{"HorzMAPeriod", "1"}, {"TimeMAPeriod", "5"}, {"ShowRight", "0"}, {"ShowIntens", "1"}}),
+          form_(&window_.Form())
+    {
         pristine_.resize(size_t(ScanlineBytes(width, 24, 32)) * size_t(height));
         std::mt19937 random(7);
         for (uint8_t& b : pristine_)
@@ -90,9 +71,8 @@ public:
     double MemcpySeconds() { return ::MemcpySeconds(spare_.data(), incoming_.data(), incoming_.size()); }
 
 private:
-    QTemporaryDir folder_;
-    QMenu menu_;
-    std::unique_ptr<TVideoImageForm> form_;
+    TBenchWindow window_;
+    TVideoImageForm* form_;
     std::vector<uint8_t> pristine_, incoming_, spare_;
     VIDEOHDR header_{};
 };
@@ -168,15 +148,3 @@ BENCHMARK(BM_HandleFrame)->Apply(SizesAndStrips);
 BENCHMARK(BM_HandleFrameAndRepaint)->Apply(SizesAndStrips);
 
 }  // namespace
-
-// The window needs a QApplication; the kernels' benchmarks of VideoBench.cpp
-// run in the same program.
-int main(int argc, char* argv[])
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

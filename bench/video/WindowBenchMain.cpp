@@ -1,4 +1,5 @@
-// The modes draw on an image window, which needs a QApplication.
+// The image window needs a QApplication; the benchmarks that need none run in
+// the same program.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
