@@ -27,7 +27,7 @@ TCommandLine Ending(int exitCode, QString output, QString error)
     return {false, exitCode, std::move(output), std::move(error), {}};
 }
 
-} // namespace
+}  // namespace
 
 TCommandLine ParseCommandLine(const QStringList& arguments)
 {

@@ -5,11 +5,11 @@
 
 // What the command line asks for.
 struct TCommandLine {
-    bool Run = true;       // false: the program ends at once with ExitCode
+    bool Run = true;  // false: the program ends at once with ExitCode
     int ExitCode = 0;
-    QString Output;        // for standard output (help, version)
-    QString Error;         // for standard error
-    std::string SettingsFile; // --settings FILE; empty when not given
+    QString Output;  // for standard output (help, version)
+    QString Error;  // for standard error
+    std::string SettingsFile;  // --settings FILE; empty when not given
 };
 
 // Reads the arguments (the program's name first): --help, --version and

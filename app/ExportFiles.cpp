@@ -12,17 +12,13 @@ std::string Reason(int error)
 {
     switch (error) {
     case ENOSPC:
-    case EDQUOT:
-        return "на диске нет места";
+    case EDQUOT: return "на диске нет места";
     case EACCES:
     case EPERM:
-    case EROFS:
-        return "нет прав на запись";
+    case EROFS: return "нет прав на запись";
     case ENOENT:
-    case ENOTDIR:
-        return "папки нет";
-    default:
-        return std::string("ошибка записи (") + std::strerror(error) + ")";
+    case ENOTDIR: return "папки нет";
+    default: return std::string("ошибка записи (") + std::strerror(error) + ")";
     }
 }
 

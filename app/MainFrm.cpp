@@ -92,16 +92,15 @@ TMainForm::TMainForm()
     RestorePlacement();
 
     VideoImageForm = new TVideoImageForm(
-        scrollContent_, TVideoMenuItems{MenuItem_VideoPreview, MenuItem_VideoOverlay, MenuItem_VideoSource,
-                                        MenuItem_VideoFormat});
+        scrollContent_,
+        TVideoMenuItems{MenuItem_VideoPreview, MenuItem_VideoOverlay, MenuItem_VideoSource, MenuItem_VideoFormat});
     VideoImageForm->hide();
     VideoImageForm->OnPlayback = [this](const TPlaybackStatus& status) { ShowPlayback(status); };
     ScrollBox->viewport()->installEventFilter(this);
     // Settings that cannot be saved are told in the status bar for a while,
     // so that the measurement behind the message comes back.
-    SetIniNoticeSink([this](const std::string& text) {
-        statusBar()->showMessage(QString::fromStdString(text), kSettingsNoticeMs);
-    });
+    SetIniNoticeSink(
+        [this](const std::string& text) { statusBar()->showMessage(QString::fromStdString(text), kSettingsNoticeMs); });
 }
 
 TMainForm::~TMainForm()
@@ -192,8 +191,7 @@ void TMainForm::CreateToolBar()
     ToolButtonPreview = addButton("ToolButtonPreview", "preview", {}, true);
     addSeparator();
     ToolButtonPhase = addButton("ToolButtonPhase", "phase", "Восстановление фазового профиля", true);
-    ToolButtonFixScale =
-        addButton("ToolButtonFixScale", "fixscale", "Фиксировать масштаб фазового профиля", true);
+    ToolButtonFixScale = addButton("ToolButtonFixScale", "fixscale", "Фиксировать масштаб фазового профиля", true);
     addSeparator();
     ToolButtonOptions = addButton("ToolButtonOptions", "options", "Настройка", false);
     ToolButton3 = addButton("ToolButton3", nullptr, {}, false);
@@ -213,8 +211,7 @@ void TMainForm::CreateWorkingModes()
         {"View", MenuItem_View, false, nullptr},
         {"SearchPhase", MenuItem_Phase, true,
          [](TVideoImageForm* form) { return std::make_unique<TSearchPhase>(form); }},
-        {"SearchKlin", MenuItem_Klin, false,
-         [](TVideoImageForm* form) { return std::make_unique<TSearchKlin>(form); }},
+        {"SearchKlin", MenuItem_Klin, false, [](TVideoImageForm* form) { return std::make_unique<TSearchKlin>(form); }},
         {"SearchBrown", MenuItem_Brown, true,
          [](TVideoImageForm* form) { return std::make_unique<TSearchBrown>(form); }},
     };
@@ -229,14 +226,9 @@ void TMainForm::RestorePlacement()
     resize(outerSize_);
     // A stored state outside 0..2 counts as normal.
     switch (ReadIniInt(kWindowState, 0)) {
-    case kMinimised:
-        setWindowState(Qt::WindowMinimized);
-        break;
-    case kMaximised:
-        setWindowState(Qt::WindowMaximized);
-        break;
-    default:
-        break;
+    case kMinimised: setWindowState(Qt::WindowMinimized); break;
+    case kMaximised: setWindowState(Qt::WindowMaximized); break;
+    default: break;
     }
 }
 
@@ -313,8 +305,8 @@ void TMainForm::ApplyMode()
     currentMode_.clear();
     UpdateMeasurement();
     // Compared exactly; any other text acts as "View" and stays in the file.
-    const auto found = std::find_if(workingModes_.begin(), workingModes_.end(),
-                                    [&](const TWorkingMode& m) { return mode == m.Name; });
+    const auto found =
+        std::find_if(workingModes_.begin(), workingModes_.end(), [&](const TWorkingMode& m) { return mode == m.Name; });
     const TWorkingMode& chosen = found != workingModes_.end() ? *found : workingModes_.front();
     chosen.MenuItem->setChecked(true);
     WriteIniString(kGeneralShowRight, chosen.ShowRight ? "1" : "0");
@@ -378,10 +370,22 @@ void TMainForm::ReconnectVideo()
     CenterImageView();
 }
 
-void TMainForm::MenuItem_ViewClick() { SelectMode("View"); }
-void TMainForm::MenuItem_PhaseClick() { SelectMode("SearchPhase"); }
-void TMainForm::MenuItem_KlinClick() { SelectMode("SearchKlin"); }
-void TMainForm::MenuItem_BrownClick() { SelectMode("SearchBrown"); }
+void TMainForm::MenuItem_ViewClick()
+{
+    SelectMode("View");
+}
+void TMainForm::MenuItem_PhaseClick()
+{
+    SelectMode("SearchPhase");
+}
+void TMainForm::MenuItem_KlinClick()
+{
+    SelectMode("SearchKlin");
+}
+void TMainForm::MenuItem_BrownClick()
+{
+    SelectMode("SearchBrown");
+}
 
 // The source is reconnected and the commands follow the stored flags whatever
 // the user did in the dialog. Each step runs on its own: a dialog that failed
@@ -412,9 +416,9 @@ void TMainForm::UpdateMeasurement()
 // written: the export asks about the files it does write.
 std::optional<QString> RunSaveDataDialog(QWidget* parent, const QString& caption)
 {
-    const QString picked = QFileDialog::getSaveFileName(parent, caption, "korvan.csv",
-                                                        "CSV (*.csv);;PNG (*.png);;Все файлы (*)", nullptr,
-                                                        QFileDialog::DontConfirmOverwrite);
+    const QString picked =
+        QFileDialog::getSaveFileName(parent, caption, "korvan.csv", "CSV (*.csv);;PNG (*.png);;Все файлы (*)", nullptr,
+                                     QFileDialog::DontConfirmOverwrite);
     if (picked.isEmpty())
         return std::nullopt;
     return picked;
@@ -423,8 +427,8 @@ std::optional<QString> RunSaveDataDialog(QWidget* parent, const QString& caption
 bool RunConfirmReplaceDialog(QWidget* parent, const QStringList& names)
 {
     const QString text = "Эти файлы уже есть:\n" + names.join('\n') + "\nЗаменить их?";
-    return QMessageBox::question(parent, QApplication::applicationName(), text,
-                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+    return QMessageBox::question(parent, QApplication::applicationName(), text, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
 }
 
 // The data are taken when the command is given; the files are named by the

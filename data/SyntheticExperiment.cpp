@@ -105,7 +105,7 @@ void WriteTiffStack(const std::string& path, const TExperiment& experiment)
         tag(256, 4, 1, uint32_t(s.Width));
         tag(257, 4, 1, uint32_t(s.Height));
         tag(258, 3, uint32_t(s.Channels), s.Channels == 1 ? uint32_t(s.Bits) : bitsAt);
-        tag(259, 3, 1, 1);                       // no compression
+        tag(259, 3, 1, 1);  // no compression
         tag(262, 3, 1, s.Channels == 1 ? 1 : 2);  // black is zero / RGB
         tag(273, 4, 1, dataAt);
         tag(277, 3, 1, uint32_t(s.Channels));
@@ -205,8 +205,8 @@ void WriteVideo(const std::string& path, const std::string& codecName, const TEx
     frame->format = format;
     Check(av_frame_get_buffer(source.get(), 0), "allocate a frame");
     Check(av_frame_get_buffer(frame.get(), 0), "allocate a frame");
-    TAvScale scale(sws_getContext(s.Width, s.Height, natural, s.Width, s.Height,
-                                                                  format, SWS_POINT, nullptr, nullptr, nullptr));
+    TAvScale scale(
+        sws_getContext(s.Width, s.Height, natural, s.Width, s.Height, format, SWS_POINT, nullptr, nullptr, nullptr));
     const int rowSamples = s.Width * s.Channels;
     for (size_t f = 0; f < experiment.Frames.size(); ++f) {
         Check(av_frame_make_writable(source.get()), "write a frame");

@@ -10,14 +10,14 @@ struct TExperimentSetup {
     int32_t Width = 192;
     int32_t Height = 144;
     int32_t Frames = 250;
-    double Diffusion = 0.5;      // D in pixels squared per frame: each axis steps with variance 2 D
+    double Diffusion = 0.5;  // D in pixels squared per frame: each axis steps with variance 2 D
     double ParticleSigma = 2.5;  // the particle's Gaussian radius in pixels
-    double Darkness = 0.8;       // the part of the brightness the particle takes at its centre
-    double Noise = 1.0;          // standard deviation of the pixel noise, in 8-bit steps
-    double FringePeriod = 40;    // pixels between fringes
+    double Darkness = 0.8;  // the part of the brightness the particle takes at its centre
+    double Noise = 1.0;  // standard deviation of the pixel noise, in 8-bit steps
+    double FringePeriod = 40;  // pixels between fringes
     uint32_t Seed = 1;
-    int32_t Channels = 1;        // 1: grey; 3: RGB (red full, green and blue dimmer)
-    int32_t Bits = 8;            // 8, or 16 (the 8-bit scale times 16 plus noise, as a 12-bit camera gives)
+    int32_t Channels = 1;  // 1: grey; 3: RGB (red full, green and blue dimmer)
+    int32_t Bits = 8;  // 8, or 16 (the 8-bit scale times 16 plus noise, as a 12-bit camera gives)
 };
 
 struct TExperiment {

@@ -39,8 +39,8 @@ public:
 
     // Events; an empty one is skipped. The members below are defined, section
     // by section, in the file each section heading names.
-    TNotifyEvent AfterDraw;        // end of a full drawing that asks for it
-    TNotifyEvent OnScroll;         // after every scroll step
+    TNotifyEvent AfterDraw;  // end of a full drawing that asks for it
+    TNotifyEvent OnScroll;  // after every scroll step
     TNotifyEvent OnStopScrolling;  // when scrolling ends
 
     // ---- Data lines and cells (Graph3D.cpp)
@@ -237,12 +237,12 @@ private:
     void Guarded(const std::function<void()>& body);
 
     TBitmap bitmap_;
-    QImage shownImage_;            // the bitmap as last shown, top-down for Qt
+    QImage shownImage_;  // the bitmap as last shown, top-down for Qt
     QSize handledSize_{-1, -1};
-    bool paintRequested_ = true;   // the next paint event must run Paint
-    bool showRequested_ = false;   // the bitmap was drawn outside Paint and waits to be shown
+    bool paintRequested_ = true;  // the next paint event must run Paint
+    bool showRequested_ = false;  // the bitmap was drawn outside Paint and waits to be shown
     bool painting_ = false;
-    std::string lastPaintError_;   // shown once until a drawing succeeds
+    std::string lastPaintError_;  // shown once until a drawing succeeds
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::shared_ptr<const TDesktopHooks> desktop_;
 

@@ -62,8 +62,8 @@ TColor CellColor(float height, const TColorScale& scale, uint8_t clipMode, float
     return scale.back().LevelColor;
 }
 
-void TTrapezeList::AssignColors(bool useColors, TColor color, const TColorScale& scale,
-                                uint8_t clipMode, float clipLevel)
+void TTrapezeList::AssignColors(bool useColors, TColor color, const TColorScale& scale, uint8_t clipMode,
+                                float clipLevel)
 {
     for (TTrapeze& cell : cells_)
         cell.OutlineColor = useColors ? CellColor(cell.Center.z, scale, clipMode, clipLevel) : color;

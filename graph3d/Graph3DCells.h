@@ -27,8 +27,7 @@ public:
 
     // OutlineColor of every cell: `color` for all, or by the centre height
     // through `scale` (see CellColor).
-    void AssignColors(bool useColors, TColor color, const TColorScale& scale, uint8_t clipMode,
-                      float clipLevel);
+    void AssignColors(bool useColors, TColor color, const TColorScale& scale, uint8_t clipMode, float clipLevel);
     // Distance := HorizontalDistanceSq(Center, eye) and the list ordered by it,
     // nearest first. The sort is exact and stable with respect to the previous
     // order, so equal distances keep their places from one view to the next.
@@ -65,7 +64,7 @@ struct TZScale {
 
 struct TBuildResult {
     TPoint3 DataCenter;  // mean of all points read, in graph space
-    float ZMin = 0;      // the height range mapped to 0..100
+    float ZMin = 0;  // the height range mapped to 0..100
     float ZMax = 0;
 };
 

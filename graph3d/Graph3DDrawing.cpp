@@ -83,9 +83,9 @@ void TGraph3D::DrawSurface(TCanvas& canvas)
 
 // ---- The drawing sequence
 
-const std::array<TGraph3D::TBoxRoutine, 5> TGraph3D::kBoxLines = {
-    &TGraph3D::DrawXAxis, &TGraph3D::DrawYAxis, &TGraph3D::DrawZAxis, &TGraph3D::DrawOppositeXEdge,
-    &TGraph3D::DrawOppositeYEdge};
+const std::array<TGraph3D::TBoxRoutine, 5> TGraph3D::kBoxLines = {&TGraph3D::DrawXAxis, &TGraph3D::DrawYAxis,
+                                                                  &TGraph3D::DrawZAxis, &TGraph3D::DrawOppositeXEdge,
+                                                                  &TGraph3D::DrawOppositeYEdge};
 
 void TGraph3D::DrawGraph(TCanvas& canvas, bool fireAfterDraw)
 {

@@ -47,9 +47,7 @@ void TGraph3D::MouseMoveTo(int32_t x, int32_t y)
     // Turning and zooming divide by the size; a control without area stays put.
     const bool hasArea = Width() > 0 && Height() > 0;
     switch (mouseControl_) {
-    case mcMove:
-        SetOffset({SaturatedAdd(offset_.x, dx), SaturatedAdd(offset_.y, dy)});
-        break;
+    case mcMove: SetOffset({SaturatedAdd(offset_.x, dx), SaturatedAdd(offset_.y, dy)}); break;
     case mcRotate:
         if (hasArea) {
             const int32_t theta = Theta();
@@ -69,8 +67,7 @@ void TGraph3D::MouseMoveTo(int32_t x, int32_t y)
             CenterView();
         }
         break;
-    case mcNone:
-        break;
+    case mcNone: break;
     }
     DrawAxesBox(true);
 }

@@ -1,6 +1,5 @@
 #include "graph3d/Graph3DView.h"
 
-
 float DegreesToRadians(int32_t degrees)
 {
     return float(degrees * 0.017453);
@@ -25,8 +24,7 @@ int32_t WrapDegrees(int32_t degrees)
 TPoint3 EyePosition(const TPoint3& center, const TViewTransform& view)
 {
     return {float(center.x + 10000.0 * view.CosPhi * view.CosTheta),
-            float(center.y + 10000.0 * view.CosPhi * view.SinTheta),
-            float(center.z - 10000.0 * view.SinPhi)};
+            float(center.y + 10000.0 * view.CosPhi * view.SinTheta), float(center.z - 10000.0 * view.SinPhi)};
 }
 
 float HorizontalDistanceSq(const TPoint3& a, const TPoint3& b)

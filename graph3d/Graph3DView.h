@@ -31,7 +31,7 @@ struct TViewTransform {
     float CosPhi = 1;
     float ScaleX = 0.5f;  // pixels per graph unit
     float ScaleY = 0.5f;
-    TPoint Origin;        // client pixel of graph point (0, 0, 0)
+    TPoint Origin;  // client pixel of graph point (0, 0, 0)
 
     // Client pixel of p: screen x along (sin θ, -cos θ, 0), screen up along
     // (cos θ sin φ, sin θ sin φ, cos φ), rounded halves to even.

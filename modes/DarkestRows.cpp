@@ -25,8 +25,7 @@ uint32_t DarkestOfColumn(const uint8_t* first, ptrdiff_t step, int32_t rows)
 
 namespace {
 
-void SweepPortable(const uint8_t* first, ptrdiff_t step, int32_t rows, int32_t columns, ptrdiff_t,
-                   uint32_t* keys)
+void SweepPortable(const uint8_t* first, ptrdiff_t step, int32_t rows, int32_t columns, ptrdiff_t, uint32_t* keys)
 {
     for (int32_t r = 0; r < rows; ++r) {
         const uint8_t* pixel = first + r * step;
@@ -42,9 +41,11 @@ const DarkestRowsIsa::TKernels DarkestRowsIsa::PortableKernels{SweepPortable};
 void SweepDarkestRows(const uint8_t* first, ptrdiff_t step, int32_t rows, int32_t columns, ptrdiff_t readable,
                       uint32_t* keys)
 {
-    static constexpr TIsaTables<DarkestRowsIsa::TKernels> tables{&DarkestRowsIsa::PortableKernels,
+    static constexpr TIsaTables<DarkestRowsIsa::TKernels> tables
+    {
+        &DarkestRowsIsa::PortableKernels,
 #if defined(__x86_64__) || defined(__i386__)
-                                                                 nullptr, &DarkestRowsIsa::Avx2Kernels
+            nullptr, &DarkestRowsIsa::Avx2Kernels
 #endif
     };
     ActiveKernels(tables).Sweep(first, step, rows, columns, readable, keys);

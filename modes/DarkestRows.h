@@ -11,9 +11,18 @@
 // upper: the minimum key of a column is its first darkest pixel.
 constexpr int kDarkKeyRowBits = 14;
 constexpr int64_t kDarkSweepMaxRows = int64_t(1) << kDarkKeyRowBits;
-constexpr uint32_t DarkKey(uint32_t brightness, uint32_t row) { return brightness << kDarkKeyRowBits | row; }
-constexpr uint32_t DarkKeyBrightness(uint32_t key) { return key >> kDarkKeyRowBits; }
-constexpr uint32_t DarkKeyRow(uint32_t key) { return key & ((uint32_t(1) << kDarkKeyRowBits) - 1); }
+constexpr uint32_t DarkKey(uint32_t brightness, uint32_t row)
+{
+    return brightness << kDarkKeyRowBits | row;
+}
+constexpr uint32_t DarkKeyBrightness(uint32_t key)
+{
+    return key >> kDarkKeyRowBits;
+}
+constexpr uint32_t DarkKeyRow(uint32_t key)
+{
+    return key & ((uint32_t(1) << kDarkKeyRowBits) - 1);
+}
 
 // For each row r = 0 .. rows - 1 (rows <= kDarkSweepMaxRows) of the pixels
 // `first + r * step`, and each of `columns` 24-bit pixels of that row, lowers
@@ -36,7 +45,6 @@ extern const TKernels PortableKernels;
 #if defined(__x86_64__) || defined(__i386__)
 extern const TKernels Avx2Kernels;
 // For the other AVX2 kernels.
-void SweepAvx2(const uint8_t* first, ptrdiff_t step, int32_t rows, int32_t columns, ptrdiff_t readable,
-               uint32_t* keys);
+void SweepAvx2(const uint8_t* first, ptrdiff_t step, int32_t rows, int32_t columns, ptrdiff_t readable, uint32_t* keys);
 #endif
 }  // namespace DarkestRowsIsa

@@ -24,8 +24,7 @@ struct TKeys {
 
 }  // namespace
 
-void SweepAvx2(const uint8_t* first, ptrdiff_t step, int32_t rows, int32_t columns, ptrdiff_t readable,
-               uint32_t* keys)
+void SweepAvx2(const uint8_t* first, ptrdiff_t step, int32_t rows, int32_t columns, ptrdiff_t readable, uint32_t* keys)
 {
     static_assert(kDarkKeyRowBits < 15, "the shift is a 16-bit factor");
     const TKeys key;

@@ -26,10 +26,9 @@
 //   trajectories with localization error: Brownian motion in an isotropic
 //   medium", Phys. Rev. E 82, 041914 (2010),
 //
-// whose empirical fits give f and L. x is not known in advance, so the fit iterates: fit over P = 2 lags, compute x from that fit
-// (a negative intercept counts as x = 0, a slope <= 0 as x = infinity), choose
-// P from x, fit again, until P repeats. P is kept within 2 .. N - 1 and at
-// most MostDiffusionLags.
+// whose empirical fits give f and L. x is not known in advance, so the fit iterates: fit over P = 2 lags, compute x
+// from that fit (a negative intercept counts as x = 0, a slope <= 0 as x = infinity), choose P from x, fit again, until
+// P repeats. P is kept within 2 .. N - 1 and at most MostDiffusionLags.
 //
 // The standard error of the slope is the exact one of the least-squares slope
 // under the same model, evaluated at the fitted Slope and Intercept. The MSD
@@ -58,10 +57,10 @@
 constexpr std::size_t MostDiffusionLags = 50;
 
 struct TDiffusionFit {
-    std::size_t Lags = 0;     // P: lags 1..P fitted; 0 = no fit (fewer than three track points)
-    double Slope = 0;         // px^2 per step: 4 D dt
-    double Intercept = 0;     // px^2: 4 sigma^2
-    double SlopeError = 0;    // standard error of Slope
+    std::size_t Lags = 0;  // P: lags 1..P fitted; 0 = no fit (fewer than three track points)
+    double Slope = 0;  // px^2 per step: 4 D dt
+    double Intercept = 0;  // px^2: 4 sigma^2
+    double SlopeError = 0;  // standard error of Slope
     double ReducedError = 0;  // x of the last fit (infinite when Slope <= 0)
 };
 

@@ -28,9 +28,11 @@ const FringeFollowIsa::TKernels FringeFollowIsa::PortableKernels{FollowPortable}
 
 TFollowed FollowFringe(const TFollowFrame& frame, int64_t x, int64_t end, int64_t p, TPoint* out)
 {
-    static constexpr TIsaTables<FringeFollowIsa::TKernels> tables{&FringeFollowIsa::PortableKernels,
+    static constexpr TIsaTables<FringeFollowIsa::TKernels> tables
+    {
+        &FringeFollowIsa::PortableKernels,
 #if defined(__x86_64__) || defined(__i386__)
-                                                                  nullptr, &FringeFollowIsa::Avx2Kernels
+            nullptr, &FringeFollowIsa::Avx2Kernels
 #endif
     };
     return ActiveKernels(tables).Follow(frame, x, end, p, out);

@@ -18,9 +18,9 @@ struct TFollowFrame {
 };
 
 struct TFollowed {
-    int64_t x = 0;          // the first column not followed
-    int64_t p = 0;          // the row of the last point
-    size_t points = 0;      // points written
+    int64_t x = 0;  // the first column not followed
+    int64_t p = 0;  // the row of the last point
+    size_t points = 0;  // points written
 };
 
 // Follows columns x .. end (all inside the frame) while the window around p

@@ -75,9 +75,9 @@ public:
             high = _mm_insert_epi32(high, Word(row + 6 * step), 2);
             high = _mm_insert_epi32(high, Word(row + 7 * step), 3);
             const __m256i words = _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
-            const __m256i lane = _mm256_add_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(8 * group));
-            keys.lanes[group] =
-                _mm256_or_si256(_mm256_madd_epi16(_mm256_maddubs_epi16(words, weights), shifted), lane);
+            const __m256i lane =
+                _mm256_add_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(8 * group));
+            keys.lanes[group] = _mm256_or_si256(_mm256_madd_epi16(_mm256_maddubs_epi16(words, weights), shifted), lane);
         }
         return keys;
     }
@@ -92,8 +92,10 @@ uint32_t WindowKey(const TColumnKeys& keys, int32_t d)
     const uint32_t* outside = kOutside[size_t(d - kGuessLow)].data();
     __m256i m = _mm256_set1_epi32(-1);
     for (int32_t group = 0; group < 3; ++group)
-        m = _mm256_min_epu32(m, _mm256_or_si256(keys.lanes[group], _mm256_loadu_si256(
-                                                    reinterpret_cast<const __m256i*>(outside + 8 * group))));
+        m = _mm256_min_epu32(
+            m,
+            _mm256_or_si256(keys.lanes[group],
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(outside + 8 * group))));
     __m128i h = _mm_min_epu32(_mm256_castsi256_si128(m), _mm256_extracti128_si256(m, 1));
     h = _mm_min_epu32(h, _mm_shuffle_epi32(h, _MM_SHUFFLE(1, 0, 3, 2)));
     h = _mm_min_epu32(h, _mm_shuffle_epi32(h, _MM_SHUFFLE(2, 3, 0, 1)));
@@ -113,8 +115,8 @@ void LevelKeys(const TFollowFrame& frame, int64_t x, int64_t p, uint32_t* keys)
     const uint8_t* pixel = frame.bits + (frame.height - 1 - (p - kFollowReach)) * frame.stride + 3 * x;
     __m256i darkest = _mm256_set1_epi32(-1);
     for (int32_t r = 0; r <= 2 * kFollowReach; ++r, pixel -= frame.stride)
-        darkest = _mm256_min_epu32(darkest, _mm256_or_si256(ColourSums(LoadPixels8(pixel), shifted),
-                                                            _mm256_set1_epi32(r)));
+        darkest =
+            _mm256_min_epu32(darkest, _mm256_or_si256(ColourSums(LoadPixels8(pixel), shifted), _mm256_set1_epi32(r)));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(keys), darkest);
 }
 

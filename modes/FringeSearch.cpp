@@ -13,7 +13,7 @@
 namespace {
 
 constexpr int64_t kAsymptoteGap = 13;  // the last searched column is Right - 13
-constexpr int64_t kWindow = 10;        // rows taken are closer than this to the last point
+constexpr int64_t kWindow = 10;  // rows taken are closer than this to the last point
 static_assert(kFollowReach == kWindow - 1);
 constexpr int32_t kNothingTaken = 1024;
 
@@ -120,8 +120,8 @@ private:
     bool Follow()
     {
         const int64_t end = std::min({last_, int64_t(frame_.Width()) - 1, x_ + int64_t(followed_.size()) - 1});
-        const TFollowFrame frame{frame_.Bits(), frame_.Stride(), frame_.Width(), frame_.Height(), insideTop_,
-                                 insideBottom_ - 1};
+        const TFollowFrame frame{frame_.Bits(),   frame_.Stride(), frame_.Width(),
+                                 frame_.Height(), insideTop_,      insideBottom_ - 1};
         if (x_ < 0 || x_ > end || p_ - kFollowReach < frame.lowest || p_ + kFollowReach > frame.highest)
             return false;
         const TFollowed f = FollowFringe(frame, x_, end, p_, followed_.data());
@@ -154,11 +154,11 @@ private:
 
     const TBitmap& frame_;
     std::vector<TPoint>& points_;
-    const int64_t top_, bottom_;             // rows of the work rectangle: top_ .. bottom_ - 1
+    const int64_t top_, bottom_;  // rows of the work rectangle: top_ .. bottom_ - 1
     const int64_t insideTop_, insideBottom_;  // those inside the frame
-    int64_t x_;                              // the next column
-    const int64_t last_;                     // the last column searched
-    int64_t p_ = -1;                         // row of the last point, -1 before the first
+    int64_t x_;  // the next column
+    const int64_t last_;  // the last column searched
+    int64_t p_ = -1;  // row of the last point, -1 before the first
     int64_t batch_ = kFirstBatch;
     std::array<uint32_t, kMaxBatch> keys_;
     std::array<TDarkest, kMaxBatch> darkest_;

@@ -4,8 +4,8 @@
 
 #include "modes/LineFit.h"
 
-THyperbolaFit HyperbolaFitFigures(std::span<const double> u, std::span<const double> y, double slope,
-                                  double intercept, int32_t asymptote)
+THyperbolaFit HyperbolaFitFigures(std::span<const double> u, std::span<const double> y, double slope, double intercept,
+                                  int32_t asymptote)
 {
     const TLineFit line = FitLine(u, y, slope, intercept);
     THyperbolaFit fit;

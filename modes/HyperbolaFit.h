@@ -14,16 +14,16 @@
 // points or more; two points fit exactly and leave no error to estimate.
 struct THyperbolaFit {
     std::size_t Points = 0;
-    double A = 0;            // px^2
-    double B = 0;            // px
+    double A = 0;  // px^2
+    double B = 0;  // px
     bool HasErrors = false;  // three points or more
     double AError = 0;
     double BError = 0;
     double RmsResidual = 0;  // sqrt(sum r^2 / n), px
-    int32_t Asymptote = 0;   // R: the column of the vertical asymptote
+    int32_t Asymptote = 0;  // R: the column of the vertical asymptote
 };
 
 // The fit's figures for the points (u[k], y[k]), k < u.size(), and the line
 // (slope A, intercept B) fitted through them.
-THyperbolaFit HyperbolaFitFigures(std::span<const double> u, std::span<const double> y, double slope,
-                                  double intercept, int32_t asymptote);
+THyperbolaFit HyperbolaFitFigures(std::span<const double> u, std::span<const double> y, double slope, double intercept,
+                                  int32_t asymptote);

@@ -18,7 +18,7 @@ struct TLineFit {
     double Slope = 0;
     double Intercept = 0;
     double ResidualSquares = 0;  // sum r^2
-    bool HasErrors = false;      // three points or more
+    bool HasErrors = false;  // three points or more
     double SlopeError = 0;
     double InterceptError = 0;
 };

@@ -41,12 +41,9 @@ private:
 const char* OriginName(TIntervalOrigin origin)
 {
     switch (origin) {
-    case TIntervalOrigin::Setting:
-        return "set in the options";
-    case TIntervalOrigin::Source:
-        return "granted by the source";
-    case TIntervalOrigin::FrameRate:
-        return "1 / frames per second in the options";
+    case TIntervalOrigin::Setting: return "set in the options";
+    case TIntervalOrigin::Source: return "granted by the source";
+    case TIntervalOrigin::FrameRate: return "1 / frames per second in the options";
     }
     return "";
 }
@@ -66,7 +63,9 @@ std::string TrackCsv(std::span<const TPoint> track, const TCalibration& calibrat
 {
     std::string out;
     const double um = calibration.MicronsPerPixel;
+    // clang-format off
     TRecord(out) << "step" << "time_s" << "x_px" << "y_px" << "x_um" << "y_um" << "r2_px2" << "r2_um2";
+    // clang-format on
     for (std::size_t i = 0; i < track.size(); ++i) {
         const double x = track[i].x, y = track[i].y;
         const double dx = x - track[0].x, dy = y - track[0].y;
@@ -84,17 +83,19 @@ std::string MsdCsv(std::span<const double> msdByLag, const TDiffusionFit& fit, c
     const TDiffusionValue value = DiffusionInUnits(fit, calibration);
     if (fit.Lags > 0)
         out += "# D = " + CsvNumber(value.D) + " +- " + CsvNumber(value.Error) + " " + value.AsciiUnit +
-               " (N = " + std::to_string(msdByLag.size()) + ")" + kEnd;
+            " (N = " + std::to_string(msdByLag.size()) + ")" + kEnd;
     else
         out += "# D: too few points to fit (N = " + std::to_string(msdByLag.size()) + ")" + kEnd;
     out += "# fit MSD(n) = slope * n + intercept over lags 1.." + std::to_string(fit.Lags) +
-           ": slope = " + CsvNumber(fit.Slope) + " +- " + CsvNumber(fit.SlopeError) +
-           " px^2/frame, intercept = " + CsvNumber(fit.Intercept) +
-           " px^2, reduced localisation error x = " + CsvNumber(fit.ReducedError) + kEnd;
+        ": slope = " + CsvNumber(fit.Slope) + " +- " + CsvNumber(fit.SlopeError) +
+        " px^2/frame, intercept = " + CsvNumber(fit.Intercept) +
+        " px^2, reduced localisation error x = " + CsvNumber(fit.ReducedError) + kEnd;
     out += "# pixel size = " + CsvNumber(calibration.MicronsPerPixel) + " um" +
-           (calibration.IsSet ? "" : " (not calibrated)") + ", frame interval = " +
-           CsvNumber(calibration.FrameInterval) + " s (" + OriginName(calibration.IntervalOrigin) + ")" + kEnd;
+        (calibration.IsSet ? "" : " (not calibrated)") + ", frame interval = " + CsvNumber(calibration.FrameInterval) +
+        " s (" + OriginName(calibration.IntervalOrigin) + ")" + kEnd;
+    // clang-format off
     TRecord(out) << "lag" << "time_s" << "msd_px2" << "msd_um2" << "pairs";
+    // clang-format on
     for (std::size_t n = 1; n < msdByLag.size(); ++n)
         TRecord(out) << double(n) << double(n) * calibration.FrameInterval << msdByLag[n] << msdByLag[n] * um2
                      << double(msdByLag.size() - n);
@@ -107,9 +108,11 @@ std::string HyperbolaCsv(std::span<const TPoint> points, const THyperbolaFit& fi
     const bool fitted = points.size() >= 2;
     if (fitted)
         out += "# y = a / (x - R) + b: a = " + CsvNumber(fit.A) + " px^2, b = " + CsvNumber(fit.B) +
-               " px, R = " + std::to_string(fit.Asymptote) + ", rms residual = " + CsvNumber(fit.RmsResidual) +
-               " px" + kEnd;
+            " px, R = " + std::to_string(fit.Asymptote) + ", rms residual = " + CsvNumber(fit.RmsResidual) + " px" +
+            kEnd;
+    // clang-format off
     TRecord(out) << "x_px" << "y_px" << "u_per_px" << "fitted_y_px";
+    // clang-format on
     for (const TPoint p : points) {
         const double u = 1.0 / (double(p.x) - double(fit.Asymptote));
         TRecord record(out);

@@ -77,7 +77,7 @@ std::string HyperbolaText(const THyperbolaFit& fit, const QLocale& userLocale)
     QString text;
     if (fit.HasErrors)
         text = "a = " + WithError(fit.A, fit.AError, locale) + " пкс², b = " + WithError(fit.B, fit.BError, locale) +
-               " пкс, СКО = " + locale.toString(fit.RmsResidual, 'f', 2) + " пкс";
+            " пкс, СКО = " + locale.toString(fit.RmsResidual, 'f', 2) + " пкс";
     else
         text = "a = " + Number(fit.A, -1, locale) + " пкс², b = " + Number(fit.B, -1, locale) + " пкс (2 точки)";
     return (text + ", асимптота x = " + locale.toString(fit.Asymptote)).toStdString();

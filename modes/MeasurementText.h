@@ -27,7 +27,7 @@ std::string HyperbolaText(const THyperbolaFit& fit, const QLocale& locale);
 struct TDiffusionValue {
     double D = 0;
     double Error = 0;
-    const char* Unit = "";      // as the status bar writes it
+    const char* Unit = "";  // as the status bar writes it
     const char* AsciiUnit = "";  // for files: "um^2/s" or "px^2/frame"
 };
 TDiffusionValue DiffusionInUnits(const TDiffusionFit& fit, const TCalibration& calibration);

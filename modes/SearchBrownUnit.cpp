@@ -27,8 +27,8 @@ constexpr TColor kMsdColor = TColor(0, 128, 0);
 
 int32_t Saturate(int64_t value)
 {
-    return int32_t(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                       std::numeric_limits<int32_t>::max()));
+    return int32_t(
+        std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 // The darkest pixel of `rect`, columns left to right and each column top to
@@ -71,9 +71,11 @@ __extension__ typedef unsigned __int128 TWide;
 class TScaleDown {
 public:
     TScaleDown(uint64_t h, uint64_t scale)
-        : h_(h), scale_(scale), fits_(scale <= std::numeric_limits<uint64_t>::max() / (h + 1) &&
-                                        h * scale < (uint64_t(1) << 53)),
-          scaleAsDouble_(double(scale)) {}
+        : h_(h), scale_(scale),
+          fits_(scale <= std::numeric_limits<uint64_t>::max() / (h + 1) && h * scale < (uint64_t(1) << 53)),
+          scaleAsDouble_(double(scale))
+    {
+    }
 
     int64_t operator()(uint64_t d) const
     {

@@ -36,18 +36,18 @@ public:
     std::vector<std::string> ExportSuffixes() const override;
     std::vector<TExportFile> ExportFiles(const TCalibration& calibration) const override;
 
-    TVideoImageForm* ImageForm;           // not owned
-    std::vector<TPoint> Track;            // particle positions, one per step; [0] is the start
-    std::vector<double> MsdByLag;         // mean squared displacement per lag; [0] = 0
+    TVideoImageForm* ImageForm;  // not owned
+    std::vector<TPoint> Track;  // particle positions, one per step; [0] is the start
+    std::vector<double> MsdByLag;  // mean squared displacement per lag; [0] = 0
     std::vector<double> SqDispFromStart;  // squared distance of each point from Track[0]
-    TImage* ChartImage;                   // the chart in the right panel, owned
+    TImage* ChartImage;  // the chart in the right panel, owned
 
 private:
     void DrawTrajectory(TBitmap& overlay);
     uint64_t UpdateMsd();
     void DrawChart(uint64_t largest);
 
-    TTrackRaster trackRaster_;        // the trajectory's pixels on the overlay
+    TTrackRaster trackRaster_;  // the trajectory's pixels on the overlay
     std::vector<uint64_t> squares_;  // SqDispFromStart as integers
     TDiffusionFit diffusion_;
 };

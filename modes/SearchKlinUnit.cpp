@@ -14,7 +14,7 @@
 namespace {
 
 constexpr TColor kCurveColor{0, 128, 0};
-constexpr int32_t kCrossArm = 2;    // a cross's strokes reach this far from its point
+constexpr int32_t kCrossArm = 2;  // a cross's strokes reach this far from its point
 constexpr int32_t kCurveWidth = 2;  // pixels
 
 }  // namespace

@@ -6,8 +6,8 @@
 
 // Where the time of one step came from.
 enum class TIntervalOrigin {
-    Setting,    // Calibration/FrameInterval
-    Source,     // the interval the camera granted, or a recording's own rate
+    Setting,  // Calibration/FrameInterval
+    Source,  // the interval the camera granted, or a recording's own rate
     FrameRate,  // neither known: 1 / General/FramesPerSec
 };
 

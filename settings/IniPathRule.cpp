@@ -17,7 +17,10 @@ std::string Environment(const char* name)
     return value != nullptr ? value : "";
 }
 
-bool IsAbsolute(const std::string& path) { return !path.empty() && path.front() == '/'; }
+bool IsAbsolute(const std::string& path)
+{
+    return !path.empty() && path.front() == '/';
+}
 
 // $HOME when it is an absolute path, else the user database's entry, else
 // nothing (the settings then stay beside the program). Written out rather than
@@ -33,8 +36,8 @@ std::string HomeFolder()
     std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
     passwd entry{};
     passwd* found = nullptr;
-    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr
-        && IsAbsolute(found->pw_dir))
+    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+        IsAbsolute(found->pw_dir))
         return found->pw_dir;
     return {};
 }
@@ -45,7 +48,7 @@ std::string FolderOf(const std::string& file)
     return folder.empty() ? std::string(".") : folder.string();
 }
 
-} // namespace
+}  // namespace
 
 std::string IniPathForProgram(const std::string& programPath)
 {

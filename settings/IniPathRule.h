@@ -8,10 +8,10 @@ std::string IniPathForProgram(const std::string& programPath);
 
 // What decides where the settings file lives.
 struct TIniPlace {
-    std::string ProgramPath;   // the running program's file
-    std::string RequestedPath; // a file named on the command line; empty when none
-    std::string ConfigHome;    // $XDG_CONFIG_HOME as set; empty when unset
-    std::string Home;          // the user's home folder; empty when unknown
+    std::string ProgramPath;  // the running program's file
+    std::string RequestedPath;  // a file named on the command line; empty when none
+    std::string ConfigHome;  // $XDG_CONFIG_HOME as set; empty when unset
+    std::string Home;  // the user's home folder; empty when unknown
 };
 
 // Whether this process may create files in the folder (its effective user).

@@ -7,9 +7,15 @@
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 int DigitValue(char c, int base)
 {
@@ -54,7 +60,7 @@ std::size_t TakeDigits(std::string_view& text, std::string& out)
     return count;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<int32_t> IniTextToInt(std::string_view text)
 {
@@ -140,7 +146,7 @@ std::string FormatGeneralFloat(long double value, char decimalSeparator)
     while (digits.size() > 1 && digits.back() == '0')
         digits.pop_back();
     const int exponent = std::atoi(scientific + exponentAt + 1);  // value = d.ddd x 10^exponent
-    const int e = exponent + 1;                                     // value = 0.dddd x 10^e
+    const int e = exponent + 1;  // value = 0.dddd x 10^e
 
     std::string result = negative ? "-" : "";
     const auto size = static_cast<int>(digits.size());

@@ -16,9 +16,15 @@ namespace {
 // A read returns at most this many bytes of a stored value.
 constexpr std::size_t MaxValueLength = 2047;
 
-bool IsUtf8Continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+bool IsUtf8Continuation(char c)
+{
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
 
-bool IsUtf8Lead(char c) { return static_cast<unsigned char>(c) >= 0xC0; }
+bool IsUtf8Lead(char c)
+{
+    return static_cast<unsigned char>(c) >= 0xC0;
+}
 
 // Cuts a long value to the read limit. A UTF-8 character that the limit would
 // split is dropped whole, so the text stays valid.
@@ -108,7 +114,7 @@ private:
     std::set<std::pair<std::string, TIniWriteResult>> Told;
 };
 
-} // namespace
+}  // namespace
 
 std::string ReadIniString(const std::string& Section, const std::string& Key, const std::string& Default)
 {

@@ -46,7 +46,8 @@ inline constexpr TSettingKey kPhaseRegressionX2{"Phase", "RegressionX2"};
 
 // The calibration from track units (pixels, steps) to micrometres and seconds.
 inline constexpr TSettingKey kCalibrationMicronsPerPixel{"Calibration", "MicronsPerPixel"};
-inline constexpr TSettingKey kCalibrationFrameInterval{"Calibration", "FrameInterval"};  // seconds; 0 = the source's own
+inline constexpr TSettingKey kCalibrationFrameInterval{"Calibration",
+                                                       "FrameInterval"};  // seconds; 0 = the source's own
 
 inline std::string ReadIniString(TSettingKey setting, const std::string& Default)
 {

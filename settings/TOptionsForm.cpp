@@ -217,8 +217,8 @@ void TOptionsForm::CreateGeneralPage()
 void TOptionsForm::CreatePhasePage()
 {
     QWidget* page = TabSheetPhase;
-    Label3 = MakeLabel(page, "Label3", 8, 8,
-                       "Настройка восстановления поверхности разности фаз интерферирующих пучков");
+    Label3 =
+        MakeLabel(page, "Label3", 8, 8, "Настройка восстановления поверхности разности фаз интерферирующих пучков");
     Label3->setWordWrap(true);
     Label3->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label3->setGeometry(8, 8, 345, 25);
@@ -233,8 +233,9 @@ void TOptionsForm::CreatePhasePage()
     Label2 = MakeLabel(page, "Label2", 8, 192, "Длина выборки:");
     EditRegressionPoints = MakeEdit(page, "EditRegressionPoints", 232, 192);
     // Tooltips are off in this dialog: the hint is kept, never shown.
-    EditRegressionPoints->setProperty("Hint", "Число точек, используемых при параболическом приближении профиля "
-                                              "интенсивности для нахождения экстремумов");
+    EditRegressionPoints->setProperty("Hint",
+                                      "Число точек, используемых при параболическом приближении профиля "
+                                      "интенсивности для нахождения экстремумов");
     Label4 = MakeLabel(page, "Label4", 8, 216, "Порог на отклонение экстремума:");
     EditRegressionDelta = MakeEdit(page, "EditRegressionDelta", 232, 216);
     Label6 = MakeLabel(page, "Label6", 8, 240, "Порог на коэфициент перед x*2:");
@@ -260,6 +261,7 @@ void TOptionsForm::CreateCalibrationPage()
 // two buttons last. Controls on the hidden page are skipped.
 void TOptionsForm::SetTabOrder()
 {
+    // clang-format off
     const QWidget* const chain[] = {
         PageControl1,
         CheckBoxAvgIntensity, CheckBoxHorzMA, EditHorzMAPeriod, CheckBoxTimeMA, EditTimeMAPeriod, CheckBoxTestMode,
@@ -269,6 +271,7 @@ void TOptionsForm::SetTabOrder()
         EditMicronsPerPixel, EditFrameInterval,
         ButtonOk, ButtonCancel,
     };
+    // clang-format on
     for (std::size_t i = 1; i < std::size(chain); ++i)
         setTabOrder(const_cast<QWidget*>(chain[i - 1]), const_cast<QWidget*>(chain[i]));
 }
@@ -303,8 +306,8 @@ void TOptionsForm::LoadSettings()
         }
         QLineEdit* edit = this->*field.Edit;
         std::string text = field.Kind == TFieldKind::Text
-                               ? ReadIniString(field.Setting, field.TextDefault)
-                               : FormatGeneralFloat(ReadIniFloat(field.Setting, field.FloatDefault), separator);
+            ? ReadIniString(field.Setting, field.TextDefault)
+            : FormatGeneralFloat(ReadIniFloat(field.Setting, field.FloatDefault), separator);
         edit->setText(QString::fromStdString(text));
         loadedText_[edit] = std::move(text);
     }

@@ -20,6 +20,12 @@ protected:
     void TearDown() override { SetIsa(SupportedIsa()); }
 };
 
-inline auto AllIsas() { return testing::Values(TIsa::Portable, TIsa::Ssse3, TIsa::Avx2, TIsa::Avx512Vl); }
+inline auto AllIsas()
+{
+    return testing::Values(TIsa::Portable, TIsa::Ssse3, TIsa::Avx2, TIsa::Avx512Vl);
+}
 
-inline std::string IsaTestName(const testing::TestParamInfo<TIsa>& info) { return IsaName(info.param); }
+inline std::string IsaTestName(const testing::TestParamInfo<TIsa>& info)
+{
+    return IsaName(info.param);
+}

@@ -44,18 +44,26 @@ struct Avx2 {
     template <int S>
     static V UnpackLo(V a, V b)
     {
-        if constexpr (S == 0) return _mm256_unpacklo_epi8(a, b);
-        else if constexpr (S == 1) return _mm256_unpacklo_epi16(a, b);
-        else if constexpr (S == 2) return _mm256_unpacklo_epi32(a, b);
-        else return _mm256_unpacklo_epi64(a, b);
+        if constexpr (S == 0)
+            return _mm256_unpacklo_epi8(a, b);
+        else if constexpr (S == 1)
+            return _mm256_unpacklo_epi16(a, b);
+        else if constexpr (S == 2)
+            return _mm256_unpacklo_epi32(a, b);
+        else
+            return _mm256_unpacklo_epi64(a, b);
     }
     template <int S>
     static V UnpackHi(V a, V b)
     {
-        if constexpr (S == 0) return _mm256_unpackhi_epi8(a, b);
-        else if constexpr (S == 1) return _mm256_unpackhi_epi16(a, b);
-        else if constexpr (S == 2) return _mm256_unpackhi_epi32(a, b);
-        else return _mm256_unpackhi_epi64(a, b);
+        if constexpr (S == 0)
+            return _mm256_unpackhi_epi8(a, b);
+        else if constexpr (S == 1)
+            return _mm256_unpackhi_epi16(a, b);
+        else if constexpr (S == 2)
+            return _mm256_unpackhi_epi32(a, b);
+        else
+            return _mm256_unpackhi_epi64(a, b);
     }
 
     // Bytes at .. at + 15 of row i in the low lane and of row 16 + i in the high one.

@@ -14,10 +14,11 @@ using FrameKernelsIsa::TFrameKernels;
 
 const TFrameKernels& ActiveFrameKernels()
 {
-    static constexpr TIsaTables<TFrameKernels> tables{&FrameKernelsIsa::PortableKernels,
+    static constexpr TIsaTables<TFrameKernels> tables
+    {
+        &FrameKernelsIsa::PortableKernels,
 #if defined(__x86_64__) || defined(__i386__)
-                                                      &FrameKernelsIsa::Ssse3Kernels, &FrameKernelsIsa::Avx2Kernels,
-                                                      &FrameKernelsIsa::Avx512VlKernels
+            &FrameKernelsIsa::Ssse3Kernels, &FrameKernelsIsa::Avx2Kernels, &FrameKernelsIsa::Avx512VlKernels
 #endif
     };
     return ActiveKernels(tables);
@@ -48,8 +49,7 @@ void Blend(uint8_t* newFrame, const uint8_t* oldFrame, size_t count, int32_t per
 
 }  // namespace
 
-void SmoothHorizontally(uint8_t* data, int32_t width, int32_t height, int32_t stride, size_t byteCount,
-                        int32_t period)
+void SmoothHorizontally(uint8_t* data, int32_t width, int32_t height, int32_t stride, size_t byteCount, int32_t period)
 {
     if (data == nullptr || period < 0 || width < 3 || height <= 0 || int64_t(stride) < 3 * int64_t(width))
         return;

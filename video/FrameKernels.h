@@ -19,8 +19,7 @@
 // one changes no byte, no later one does, so the kernels stop there (they look
 // every few passes). Beyond that, at most MaxHorizontalPasses passes run,
 // however large the period, so that a huge period cannot stall the frames.
-void SmoothHorizontally(uint8_t* data, int32_t width, int32_t height, int32_t stride, size_t byteCount,
-                        int32_t period);
+void SmoothHorizontally(uint8_t* data, int32_t width, int32_t height, int32_t stride, size_t byteCount, int32_t period);
 inline constexpr int32_t MaxHorizontalPasses = 1024;
 
 // The moving average over time, byte by byte over count bytes (row padding

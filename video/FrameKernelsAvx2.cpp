@@ -31,20 +31,22 @@ inline void Brightness8(const uint8_t* p, __m256d& first, __m256d& second)
     second = third(_mm256_unpackhi_epi32(sums, exponent));
 }
 
-inline double Brightness(const uint8_t* p) { return double(p[0] + p[1] + p[2]) / 3; }
+inline double Brightness(const uint8_t* p)
+{
+    return double(p[0] + p[1] + p[2]) / 3;
+}
 
 }  // namespace
 
 namespace FrameKernelsIsa {
 
 void SmoothRowsAvx2(uint8_t* data, int32_t width, size_t rows, int32_t stride, int32_t passes, uint8_t* columns,
-                     uint8_t* spareRow)
+                    uint8_t* spareRow)
 {
     SmoothRowsWith<Avx2>(data, width, rows, stride, passes, columns, spareRow);
 }
 
-void BlendAvx2(uint8_t* newFrame, const uint8_t* oldFrame, size_t count, const TTimeAveragePlan& plan,
-               uint8_t* copy)
+void BlendAvx2(uint8_t* newFrame, const uint8_t* oldFrame, size_t count, const TTimeAveragePlan& plan, uint8_t* copy)
 {
     BlendWith<Avx2>(newFrame, oldFrame, count, plan, copy);
 }

@@ -9,13 +9,12 @@
 
 namespace FrameKernelsIsa {
 
-void SmoothRowsAvx512Vl(uint8_t* data, int32_t width, size_t rows, int32_t stride, int32_t passes,
-                        uint8_t* columns, uint8_t* spareRow)
+void SmoothRowsAvx512Vl(uint8_t* data, int32_t width, size_t rows, int32_t stride, int32_t passes, uint8_t* columns,
+                        uint8_t* spareRow)
 {
     SmoothRowsWith<Avx2>(data, width, rows, stride, passes, columns, spareRow);
 }
 
-const TFrameKernels Avx512VlKernels{Avx2Lanes, SmoothRowsAvx512Vl, BlendAvx2, RowIntensityAvx2,
-                                    AddRowIntensitiesAvx2};
+const TFrameKernels Avx512VlKernels{Avx2Lanes, SmoothRowsAvx512Vl, BlendAvx2, RowIntensityAvx2, AddRowIntensitiesAvx2};
 
 }  // namespace FrameKernelsIsa

@@ -18,7 +18,10 @@
 
 namespace FrameKernelsIsa {
 
-constexpr size_t ColumnCount(size_t rowBytes) { return (rowBytes + 31) / 32 * 32; }
+constexpr size_t ColumnCount(size_t rowBytes)
+{
+    return (rowBytes + 31) / 32 * 32;
+}
 
 struct TFrameKernels {
     // Rows a block of the vector smoothing holds; 0 where the set smooths with
@@ -35,8 +38,8 @@ struct TFrameKernels {
 
 extern const TFrameKernels PortableKernels;
 #if defined(__x86_64__) || defined(__i386__)
-extern const TFrameKernels Ssse3Kernels;     // the profiles portable
-extern const TFrameKernels Avx2Kernels;      // also needs FMA
+extern const TFrameKernels Ssse3Kernels;  // the profiles portable
+extern const TFrameKernels Avx2Kernels;  // also needs FMA
 extern const TFrameKernels Avx512VlKernels;  // the AVX2 kernels but the smoothing
 #endif
 
@@ -55,22 +58,20 @@ constexpr size_t Ssse3Lanes = 16;
 void SmoothRowsSsse3(uint8_t* data, int32_t width, size_t rows, int32_t stride, int32_t passes, uint8_t* columns,
                      uint8_t* spareRow);
 // plan.Vectorised() only.
-void BlendSsse3(uint8_t* newFrame, const uint8_t* oldFrame, size_t count, const TTimeAveragePlan& plan,
-                uint8_t* copy);
+void BlendSsse3(uint8_t* newFrame, const uint8_t* oldFrame, size_t count, const TTimeAveragePlan& plan, uint8_t* copy);
 
 // Also needs FMA.
 constexpr size_t Avx2Lanes = 32;
 void SmoothRowsAvx2(uint8_t* data, int32_t width, size_t rows, int32_t stride, int32_t passes, uint8_t* columns,
-                     uint8_t* spareRow);
-void BlendAvx2(uint8_t* newFrame, const uint8_t* oldFrame, size_t count, const TTimeAveragePlan& plan,
-               uint8_t* copy);
+                    uint8_t* spareRow);
+void BlendAvx2(uint8_t* newFrame, const uint8_t* oldFrame, size_t count, const TTimeAveragePlan& plan, uint8_t* copy);
 void RowIntensityAvx2(const uint8_t* row, int32_t width, double* profile);
 void AddRowIntensitiesAvx2(const uint8_t* bits, int32_t width, int32_t rows, int32_t stride, double* profile);
 
 // The AVX2 smoothing in the AVX-512 encodings (VL, BW): the same registers,
 // twice as many of them.
-void SmoothRowsAvx512Vl(uint8_t* data, int32_t width, size_t rows, int32_t stride, int32_t passes,
-                        uint8_t* columns, uint8_t* spareRow);
+void SmoothRowsAvx512Vl(uint8_t* data, int32_t width, size_t rows, int32_t stride, int32_t passes, uint8_t* columns,
+                        uint8_t* spareRow);
 #endif
 
 }  // namespace FrameKernelsIsa

@@ -39,8 +39,7 @@ void SmoothRowsPortable(uint8_t* data, int32_t width, size_t rows, int32_t strid
 {
     for (size_t r = 0; r < rows; ++r) {
         uint8_t* row = data + r * size_t(stride);
-        for (int32_t pass = 0; pass < passes && SmoothRowPass(row, width); ++pass) {
-        }
+        for (int32_t pass = 0; pass < passes && SmoothRowPass(row, width); ++pass) {}
     }
 }
 

@@ -301,8 +301,8 @@ template <class T, bool Two>
 struct DivideForm {
     typename T::V offset1, offset2, multiplier, zero;
     explicit DivideForm(const TTimeAverageForm& form)
-        : offset1(T::Splat16(form.Offset1)), offset2(T::Splat16(form.Offset2)),
-          multiplier(T::Splat16(form.Multiplier)), zero(T::Zero())
+        : offset1(T::Splat16(form.Offset1)), offset2(T::Splat16(form.Offset2)), multiplier(T::Splat16(form.Multiplier)),
+          zero(T::Zero())
     {
     }
     typename T::V Words(typename T::V x) const
@@ -332,8 +332,7 @@ struct ProductForm {
 // The result goes to newFrame and, with Copy, to copy as well (which may be
 // oldFrame: each byte is read before it is written).
 template <class T, bool Copy, class NewForm, class LossForm>
-void BlendForms(uint8_t* newFrame, const uint8_t* oldFrame, size_t count, const TTimeAveragePlan& plan,
-                uint8_t* copy)
+void BlendForms(uint8_t* newFrame, const uint8_t* oldFrame, size_t count, const TTimeAveragePlan& plan, uint8_t* copy)
 {
     constexpr size_t L = T::Lanes;
     const NewForm newTerm(plan.NewForm);
@@ -356,8 +355,7 @@ void BlendForms(uint8_t* newFrame, const uint8_t* oldFrame, size_t count, const 
 }
 
 template <class T, bool Copy, class NewForm>
-void BlendNewForm(uint8_t* newFrame, const uint8_t* oldFrame, size_t count, const TTimeAveragePlan& plan,
-                  uint8_t* copy)
+void BlendNewForm(uint8_t* newFrame, const uint8_t* oldFrame, size_t count, const TTimeAveragePlan& plan, uint8_t* copy)
 {
     switch (plan.LossForm.Kind) {
     case TTimeAverageForm::Nibble:
@@ -368,32 +366,26 @@ void BlendNewForm(uint8_t* newFrame, const uint8_t* oldFrame, size_t count, cons
         return BlendForms<T, Copy, NewForm, DivideForm<T, true>>(newFrame, oldFrame, count, plan, copy);
     case TTimeAverageForm::Product:
         return BlendForms<T, Copy, NewForm, ProductForm<T>>(newFrame, oldFrame, count, plan, copy);
-    case TTimeAverageForm::None:
-        break;
+    case TTimeAverageForm::None: break;
     }
 }
 
 template <class T, bool Copy>
-void BlendCopying(uint8_t* newFrame, const uint8_t* oldFrame, size_t count, const TTimeAveragePlan& plan,
-                  uint8_t* copy)
+void BlendCopying(uint8_t* newFrame, const uint8_t* oldFrame, size_t count, const TTimeAveragePlan& plan, uint8_t* copy)
 {
     switch (plan.NewForm.Kind) {
-    case TTimeAverageForm::Nibble:
-        return BlendNewForm<T, Copy, NibbleForm<T>>(newFrame, oldFrame, count, plan, copy);
+    case TTimeAverageForm::Nibble: return BlendNewForm<T, Copy, NibbleForm<T>>(newFrame, oldFrame, count, plan, copy);
     case TTimeAverageForm::Divide1:
         return BlendNewForm<T, Copy, DivideForm<T, false>>(newFrame, oldFrame, count, plan, copy);
     case TTimeAverageForm::Divide2:
         return BlendNewForm<T, Copy, DivideForm<T, true>>(newFrame, oldFrame, count, plan, copy);
-    case TTimeAverageForm::Product:
-        return BlendNewForm<T, Copy, ProductForm<T>>(newFrame, oldFrame, count, plan, copy);
-    case TTimeAverageForm::None:
-        break;
+    case TTimeAverageForm::Product: return BlendNewForm<T, Copy, ProductForm<T>>(newFrame, oldFrame, count, plan, copy);
+    case TTimeAverageForm::None: break;
     }
 }
 
 template <class T>
-void BlendWith(uint8_t* newFrame, const uint8_t* oldFrame, size_t count, const TTimeAveragePlan& plan,
-               uint8_t* copy)
+void BlendWith(uint8_t* newFrame, const uint8_t* oldFrame, size_t count, const TTimeAveragePlan& plan, uint8_t* copy)
 {
     if (copy != nullptr)
         BlendCopying<T, true>(newFrame, oldFrame, count, plan, copy);

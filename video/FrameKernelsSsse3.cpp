@@ -37,18 +37,26 @@ struct Ssse3 {
     template <int S>
     static V UnpackLo(V a, V b)
     {
-        if constexpr (S == 0) return _mm_unpacklo_epi8(a, b);
-        else if constexpr (S == 1) return _mm_unpacklo_epi16(a, b);
-        else if constexpr (S == 2) return _mm_unpacklo_epi32(a, b);
-        else return _mm_unpacklo_epi64(a, b);
+        if constexpr (S == 0)
+            return _mm_unpacklo_epi8(a, b);
+        else if constexpr (S == 1)
+            return _mm_unpacklo_epi16(a, b);
+        else if constexpr (S == 2)
+            return _mm_unpacklo_epi32(a, b);
+        else
+            return _mm_unpacklo_epi64(a, b);
     }
     template <int S>
     static V UnpackHi(V a, V b)
     {
-        if constexpr (S == 0) return _mm_unpackhi_epi8(a, b);
-        else if constexpr (S == 1) return _mm_unpackhi_epi16(a, b);
-        else if constexpr (S == 2) return _mm_unpackhi_epi32(a, b);
-        else return _mm_unpackhi_epi64(a, b);
+        if constexpr (S == 0)
+            return _mm_unpackhi_epi8(a, b);
+        else if constexpr (S == 1)
+            return _mm_unpackhi_epi16(a, b);
+        else if constexpr (S == 2)
+            return _mm_unpackhi_epi32(a, b);
+        else
+            return _mm_unpackhi_epi64(a, b);
     }
 
     static V LoadRowPieces(uint8_t* const* rows, size_t i, size_t at) { return Load(rows[i] + at); }
@@ -65,8 +73,7 @@ void SmoothRowsSsse3(uint8_t* data, int32_t width, size_t rows, int32_t stride, 
     SmoothRowsWith<Ssse3>(data, width, rows, stride, passes, columns, spareRow);
 }
 
-void BlendSsse3(uint8_t* newFrame, const uint8_t* oldFrame, size_t count, const TTimeAveragePlan& plan,
-                uint8_t* copy)
+void BlendSsse3(uint8_t* newFrame, const uint8_t* oldFrame, size_t count, const TTimeAveragePlan& plan, uint8_t* copy)
 {
     BlendWith<Ssse3>(newFrame, oldFrame, count, plan, copy);
 }

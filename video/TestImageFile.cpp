@@ -42,8 +42,9 @@ void ReadTestImage(const std::string& fileName, TBitmap& bitmap)
     if (contents.State == TFileState::Missing)
         Fail(fileName, "it is not found");
     if (contents.State == TFileState::Unreadable)
-        Fail(fileName, "it is no regular file that can be read, or it is larger than " +
-                           std::to_string(kLargestTestImageBytes >> 20) + " MB");
+        Fail(fileName,
+             "it is no regular file that can be read, or it is larger than " +
+                 std::to_string(kLargestTestImageBytes >> 20) + " MB");
     const QByteArray bytes = QByteArray::fromStdString(contents.Text);
     contents.Text.clear();
 
@@ -59,15 +60,17 @@ void ReadTestImage(const std::string& fileName, TBitmap& bitmap)
         Fail(fileName, e.what());
     }
     if (rle) {
-        CopyRows(rle->width, rle->height, [&](int y) { return rle->bgr.data() + size_t(y) * size_t(rle->width) * 3; },
-                 bitmap);
+        CopyRows(
+            rle->width, rle->height, [&](int y) { return rle->bgr.data() + size_t(y) * size_t(rle->width) * 3; },
+            bitmap);
         return;
     }
 
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, QByteArray::fromStdString(std::filesystem::path(fileName).extension().string()).mid(1));
+    QImageReader reader(&buffer,
+                        QByteArray::fromStdString(std::filesystem::path(fileName).extension().string()).mid(1));
     reader.setDecideFormatFromContent(true);
     QImage image = reader.read();
     if (image.isNull())
@@ -75,5 +78,6 @@ void ReadTestImage(const std::string& fileName, TBitmap& bitmap)
     image = image.convertToFormat(QImage::Format_BGR888);
     if (image.isNull())
         Fail(fileName, "the image is too large");
-    CopyRows(image.width(), image.height(), [&](int y) { return image.constScanLine(y); }, bitmap);
+    CopyRows(
+        image.width(), image.height(), [&](int y) { return image.constScanLine(y); }, bitmap);
 }

@@ -110,16 +110,13 @@ uint8_t EvaluateTimeAverageForm(const TTimeAverageForm& form, uint8_t x)
         const int b = x & 15;
         return uint8_t(form.Base[a] + form.Low[b] + (b >= form.Step[a] ? 1 : 0));
     }
-    case TTimeAverageForm::Divide1:
-        return uint8_t(divide(form.Offset1) > 255 ? 255 : divide(form.Offset1));
+    case TTimeAverageForm::Divide1: return uint8_t(divide(form.Offset1) > 255 ? 255 : divide(form.Offset1));
     case TTimeAverageForm::Divide2: {
         const uint32_t sum = divide(form.Offset1) + divide(form.Offset2);
         return uint8_t(sum > 255 ? 255 : sum);
     }
-    case TTimeAverageForm::Product:
-        return uint8_t((x * form.Multiplier + 16384) >> 15);
-    case TTimeAverageForm::None:
-        break;
+    case TTimeAverageForm::Product: return uint8_t((x * form.Multiplier + 16384) >> 15);
+    case TTimeAverageForm::None: break;
     }
     return 0;
 }

@@ -30,9 +30,12 @@ struct TTimeAverageForm {
 struct TTimeAveragePlan {
     uint8_t NewTerm[256];
     uint8_t OldTerm[256];
-    TTimeAverageForm NewForm;   // fits NewTerm[x]
+    TTimeAverageForm NewForm;  // fits NewTerm[x]
     TTimeAverageForm LossForm;  // fits x - OldTerm[x]
-    bool Vectorised() const { return NewForm.Kind != TTimeAverageForm::None && LossForm.Kind != TTimeAverageForm::None; }
+    bool Vectorised() const
+    {
+        return NewForm.Kind != TTimeAverageForm::None && LossForm.Kind != TTimeAverageForm::None;
+    }
 };
 
 // period >= 2.

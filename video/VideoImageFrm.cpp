@@ -49,16 +49,13 @@ void TVideoImageForm::CreateControls()
     ImageControl->setObjectName("ImageControl");
     ImageControl->setCursor(Qt::CrossCursor);
     ImageControl->SetTransparent(true);
-    ImageControl->OnMouseDown = [this](TImage* sender, Qt::MouseButton button,
-                                       Qt::KeyboardModifiers shift, int x, int y) {
-        ImageControlMouseDown(sender, button, shift, x, y);
+    ImageControl->OnMouseDown = [this](TImage* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x,
+                                       int y) { ImageControlMouseDown(sender, button, shift, x, y); };
+    ImageControl->OnMouseMove = [this](TImage* sender, Qt::MouseButton, Qt::KeyboardModifiers shift, int x, int y) {
+        ImageControlMouseMove(sender, shift, x, y);
     };
-    ImageControl->OnMouseMove = [this](TImage* sender, Qt::MouseButton, Qt::KeyboardModifiers shift,
-                                       int x, int y) { ImageControlMouseMove(sender, shift, x, y); };
-    ImageControl->OnMouseUp = [this](TImage* sender, Qt::MouseButton button,
-                                     Qt::KeyboardModifiers shift, int x, int y) {
-        ImageControlMouseUp(sender, button, shift, x, y);
-    };
+    ImageControl->OnMouseUp = [this](TImage* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x,
+                                     int y) { ImageControlMouseUp(sender, button, shift, x, y); };
 
     // The frame and its overlay reach the screen as one composed picture.
     ImageData->SetOverlay(ImageControl);

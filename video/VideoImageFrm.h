@@ -70,15 +70,15 @@ public:
     void ImageControlMouseUp(TImage* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
 
     // The window's fields; the modes write SelectionRect and OnFrame.
-    TRect SelectionRect;          // committed selection, image coordinates; empty = none
-    TRect TrackingRect;           // rubber band while dragging
-    TPoint DragOrigin;            // where the drag began
-    bool Dragging = false;        // a drag is in progress
+    TRect SelectionRect;  // committed selection, image coordinates; empty = none
+    TRect TrackingRect;  // rubber band while dragging
+    TPoint DragOrigin;  // where the drag began
+    bool Dragging = false;  // a drag is in progress
     std::vector<double> IntensityProfile;  // brightness per frame column, 0..255
-    HWND CaptureWnd = 0;          // the capture window; 0 until first created
-    TFrameHook OnFrame;           // the analysis mode's frame hook
+    HWND CaptureWnd = 0;  // the capture window; 0 until first created
+    TFrameHook OnFrame;  // the analysis mode's frame hook
     QMenu* DriverMenu = nullptr;  // the menu that lists the drivers
-    TPlaybackHook OnPlayback;     // the main window's status bar
+    TPlaybackHook OnPlayback;  // the main window's status bar
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;  // VideoImageFrm.cpp

@@ -177,8 +177,7 @@ bool TVideoImageForm::ListDrivers()
     for (int index = 0; index < kDriverIndices; ++index) {
         std::array<char, kDescriptionSize> name{};
         std::array<char, kDescriptionSize> version{};
-        if (!capGetDriverDescriptionA(uint16_t(index), name.data(), kDescriptionSize, version.data(),
-                                      kDescriptionSize))
+        if (!capGetDriverDescriptionA(uint16_t(index), name.data(), kDescriptionSize, version.data(), kDescriptionSize))
             continue;
         ++found;
         auto* item = new QAction(DriverMenu);

@@ -82,19 +82,16 @@ struct TConversion {
 void RunConversion(benchmark::State& state, uint32_t pixelFormat)
 {
     TConversion conversion(pixelFormat);
-    const double memcpySeconds =
-        MemcpySeconds(conversion.spare.data(), conversion.bgr.data(), conversion.bgr.size());
+    const double memcpySeconds = MemcpySeconds(conversion.spare.data(), conversion.bgr.data(), conversion.bgr.size());
     const bool jpeg = IsJpegFormat(pixelFormat);
     double total = 0;
     for (auto _ : state) {
         const double start = ThreadSeconds();
         // The check the backend makes on every compressed frame, then the conversion.
-        const bool complete =
-            !jpeg || EndsWithJpegEnd(conversion.frame.data(), uint32_t(conversion.frame.size()));
-        const bool converted =
-            complete && conversion.converter->Convert(conversion.format, conversion.frame.data(),
-                                                      uint32_t(conversion.frame.size()),
-                                                      conversion.bgr);
+        const bool complete = !jpeg || EndsWithJpegEnd(conversion.frame.data(), uint32_t(conversion.frame.size()));
+        const bool converted = complete &&
+            conversion.converter->Convert(conversion.format, conversion.frame.data(), uint32_t(conversion.frame.size()),
+                                          conversion.bgr);
         benchmark::DoNotOptimize(converted);
         benchmark::ClobberMemory();
         const double seconds = ThreadSeconds() - start;

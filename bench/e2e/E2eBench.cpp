@@ -78,7 +78,7 @@ double CpuSeconds()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+        1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
 }
 
 // Camera frames, top row first, prepared before the run: a bright spot moving
@@ -131,10 +131,16 @@ protected:
 
 void WriteSettings(const TOptions& options)
 {
-    for (const auto& [key, value] : std::vector<std::pair<const char*, std::string>>{
-             {"TestMode", "0"}, {"ShowIntens", "1"}, {"AvgIntensity", "0"}, {"HorzMA", "1"},
-             {"HorzMAPeriod", "1"}, {"TimeMA", "1"}, {"TimeMAPeriod", "5"},
-             {"FramesPerSec", std::to_string(options.rate)}, {"Mode", options.mode}})
+    for (const auto& [key, value] :
+         std::vector<std::pair<const char*, std::string>>{{"TestMode", "0"},
+                                                          {"ShowIntens", "1"},
+                                                          {"AvgIntensity", "0"},
+                                                          {"HorzMA", "1"},
+                                                          {"HorzMAPeriod", "1"},
+                                                          {"TimeMA", "1"},
+                                                          {"TimeMAPeriod", "5"},
+                                                          {"FramesPerSec", std::to_string(options.rate)},
+                                                          {"Mode", options.mode}})
         WriteIniString("General", key, value);
     // Large enough to show the whole frame and the strip.
     WriteIniString("Window", "Left", "0");
@@ -219,13 +225,12 @@ int main(int argc, char* argv[])
     const double cpu = CpuSeconds() - startCpu;
     const double seconds = double(wall.elapsed()) / 1000.0;
 
-    std::printf("mode %s%s, %dx%d at %d frames per second (preview rate %d) for %.1f s\n",
-                options.mode.c_str(), form.ModeObject() != nullptr ? "" : " (no mode object)", options.width,
-                options.height, options.fps, options.rate, seconds);
+    std::printf("mode %s%s, %dx%d at %d frames per second (preview rate %d) for %.1f s\n", options.mode.c_str(),
+                form.ModeObject() != nullptr ? "" : " (no mode object)", options.width, options.height, options.fps,
+                options.rate, seconds);
     TFrameLosses losses;
     capGetFrameLosses(VideoImageForm->CaptureWnd, &losses);
-    std::printf("frames captured %d, delivered %d, stored %d, painted %d\n", offered, delivered, stored,
-                painted.Count);
+    std::printf("frames captured %d, delivered %d, stored %d, painted %d\n", offered, delivered, stored, painted.Count);
     std::printf("frames lost in the driver %llu, dropped by the program %llu\n",
                 static_cast<unsigned long long>(losses.Lost), static_cast<unsigned long long>(losses.Dropped));
     std::printf("cpu %.3f s, %.2f ms per delivered frame, %.1f %% of one core\n", cpu,

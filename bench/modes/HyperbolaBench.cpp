@@ -19,7 +19,6 @@
 #include <random>
 #include <vector>
 
-
 #include "bench/video/BenchTiming.h"
 #include "bench/video/BenchWindow.h"
 #include "modes/FringeSearch.h"

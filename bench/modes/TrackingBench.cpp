@@ -13,7 +13,6 @@
 #include <random>
 #include <vector>
 
-
 #include "bench/video/BenchTiming.h"
 #include "bench/video/BenchWindow.h"
 #include "modes/DiffusionFit.h"
@@ -58,7 +57,10 @@ public:
         return ThreadSeconds() - start;
     }
 
-    double ClearSeconds() { return SecondsPerRun([&] { form_->ClearOverlay(); }); }
+    double ClearSeconds()
+    {
+        return SecondsPerRun([&] { form_->ClearOverlay(); });
+    }
     double MemcpySeconds() { return ::MemcpySeconds(spare_.data(), frame_.data(), frame_.size()); }
 
 private:

@@ -27,8 +27,7 @@ struct TSample {
     int32_t Channels;
     int32_t Bits;
 };
-constexpr TSample kSamples[] = {
-    {"raw.avi", 3, 8}, {"ffv1.mkv", 1, 8}, {"stack.tif", 1, 8}, {"stack16.tif", 1, 16}};
+constexpr TSample kSamples[] = {{"raw.avi", 3, 8}, {"ffv1.mkv", 1, 8}, {"stack.tif", 1, 8}, {"stack16.tif", 1, 16}};
 
 // The recordings, written once into a temporary folder.
 const std::string& RecordingFile(TKind kind)

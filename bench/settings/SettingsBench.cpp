@@ -101,6 +101,6 @@ void BM_WriteIniString(benchmark::State& state)
 }
 BENCHMARK(BM_WriteIniString)->Iterations(200);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

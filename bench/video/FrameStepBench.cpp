@@ -16,7 +16,6 @@
 #include <random>
 #include <vector>
 
-
 #include "bench/video/BenchTiming.h"
 #include "bench/video/BenchWindow.h"
 #include "platform/capture/VfwCapture.h"
@@ -108,8 +107,14 @@ void Run(benchmark::State& state, bool repaint)
         state.counters["repaint_x_memcpy"] = repaintTotal / double(state.iterations()) / memcpySeconds;
 }
 
-void BM_HandleFrame(benchmark::State& state) { Run(state, false); }
-void BM_HandleFrameAndRepaint(benchmark::State& state) { Run(state, true); }
+void BM_HandleFrame(benchmark::State& state)
+{
+    Run(state, false);
+}
+void BM_HandleFrameAndRepaint(benchmark::State& state)
+{
+    Run(state, true);
+}
 
 void SizesAndStrips(benchmark::internal::Benchmark* b)
 {

@@ -30,7 +30,10 @@ struct TFrames {
     std::vector<uint8_t> Incoming, Stored, Spare;
 };
 
-TFrames FramesOf(const benchmark::State& state) { return TFrames(int32_t(state.range(0)), int32_t(state.range(1))); }
+TFrames FramesOf(const benchmark::State& state)
+{
+    return TFrames(int32_t(state.range(0)), int32_t(state.range(1)));
+}
 
 // Times the iterations by hand, in processor time, and reports them against
 // the memcpy.
@@ -106,9 +109,15 @@ void Smooth(benchmark::State& state, int32_t period)
     });
 }
 
-void BM_SmoothOnePass(benchmark::State& state) { Smooth(state, 0); }
+void BM_SmoothOnePass(benchmark::State& state)
+{
+    Smooth(state, 0);
+}
 // HorzMAPeriod 1, as in the frame step.
-void BM_SmoothTwoPasses(benchmark::State& state) { Smooth(state, 1); }
+void BM_SmoothTwoPasses(benchmark::State& state)
+{
+    Smooth(state, 1);
+}
 
 void BM_TimeAverage(benchmark::State& state)
 {
@@ -121,15 +130,15 @@ void BM_TimeAverage(benchmark::State& state)
 void BM_TimeAverageAndStore(benchmark::State& state)
 {
     TFrames frames = FramesOf(state);
-    Run(state, frames,
-        [&] { SmoothInTimeAndStore(frames.Incoming.data(), frames.Stored.data(), frames.Size, 5); });
+    Run(state, frames, [&] { SmoothInTimeAndStore(frames.Incoming.data(), frames.Stored.data(), frames.Size, 5); });
 }
 
 void BM_RowProfile(benchmark::State& state)
 {
     TFrames frames = FramesOf(state);
     std::vector<double> profile(size_t(frames.Width));
-    Run(state, frames, [&] { RowIntensity(frames.Incoming.data(), frames.Width, profile.data()); }, 100);
+    Run(
+        state, frames, [&] { RowIntensity(frames.Incoming.data(), frames.Width, profile.data()); }, 100);
 }
 
 void BM_MeanProfile(benchmark::State& state)
@@ -137,9 +146,8 @@ void BM_MeanProfile(benchmark::State& state)
     const TIsaScope isa(state, 2);
     TFrames frames = FramesOf(state);
     std::vector<double> profile(size_t(frames.Width));
-    Run(state, frames, [&] {
-        MeanIntensity(frames.Incoming.data(), frames.Width, frames.Height, frames.Stride, profile.data());
-    });
+    Run(state, frames,
+        [&] { MeanIntensity(frames.Incoming.data(), frames.Width, frames.Height, frames.Stride, profile.data()); });
 }
 
 constexpr int64_t Portable = int64_t(TIsa::Portable);

@@ -18,7 +18,7 @@ struct TCaptureWindowState {
     QRect Geometry;
     bool Visible = false;  // shown itself (WS_VISIBLE), whatever its parent
     uint64_t DamagedFrames = 0;  // of the connected device
-    uint64_t LostFrames = 0;     // in the driver, of the connected device
+    uint64_t LostFrames = 0;  // in the driver, of the connected device
     uint64_t DroppedFrames = 0;  // passed over by the program, of the connected device
 };
 

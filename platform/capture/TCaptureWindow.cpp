@@ -25,9 +25,7 @@ constexpr uint32_t kHeaderDone = 0x1;
 constexpr uint32_t kHeaderKeyFrame = 0x8;
 }  // namespace
 
-TCaptureWindow::TCaptureWindow(QWidget* parent)
-    : QWidget(parent)
-    , handle_(RegisterCaptureWindow(this))
+TCaptureWindow::TCaptureWindow(QWidget* parent) : QWidget(parent), handle_(RegisterCaptureWindow(this))
 {
     // The window lies over the picture; mouse work on the picture goes through it.
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -287,8 +285,7 @@ bool TCaptureWindow::ShowFormatDialog()
         return false;
     const QPointer<TCaptureWindow> self(this);
     const uint64_t connection = connection_;
-    const QPointer<TFormatDialog> dialog =
-        new TFormatDialog(device_->FrameSizes(), device_->FrameSize(), this);
+    const QPointer<TFormatDialog> dialog = new TFormatDialog(device_->FrameSizes(), device_->FrameSize(), this);
     const int result = RunCaptureDialog(*dialog);
     if (!self || !dialog)
         return true;
@@ -337,8 +334,8 @@ void TCaptureWindow::paintEvent(QPaintEvent*)
 {
     if (!overlay_ || frame_.empty())
         return;
-    const QImage image(frame_.data(), frameSize_.Width, frameSize_.Height,
-                       FrameStride(frameSize_.Width), QImage::Format_BGR888);
+    const QImage image(frame_.data(), frameSize_.Width, frameSize_.Height, FrameStride(frameSize_.Width),
+                       QImage::Format_BGR888);
     QPainter painter(this);
     // The frame is stored bottom-up.
     painter.translate(0, frameSize_.Height);

@@ -5,17 +5,13 @@
 #include <QFormLayout>
 #include <QVBoxLayout>
 
-TFormatDialog::TFormatDialog(const std::vector<TFrameSize>& sizes, TFrameSize current,
-                             QWidget* parent)
-    : QDialog(parent)
-    , sizes_(new QComboBox)
-    , current_(current)
+TFormatDialog::TFormatDialog(const std::vector<TFrameSize>& sizes, TFrameSize current, QWidget* parent)
+    : QDialog(parent), sizes_(new QComboBox), current_(current)
 {
     setWindowTitle("Video Format");
     sizes_->setObjectName("frameSize");
     for (const TFrameSize& size : sizes) {
-        sizes_->addItem(QString("%1 x %2").arg(size.Width).arg(size.Height),
-                        QSize(size.Width, size.Height));
+        sizes_->addItem(QString("%1 x %2").arg(size.Width).arg(size.Height), QSize(size.Width, size.Height));
         if (size == current)
             sizes_->setCurrentIndex(sizes_->count() - 1);
     }

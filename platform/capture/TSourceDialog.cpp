@@ -14,11 +14,8 @@
 
 #include <algorithm>
 
-TSourceDialog::TSourceDialog(const std::vector<TCaptureControl>& controls, TApply apply,
-                             QWidget* parent)
-    : QDialog(parent)
-    , apply_(std::move(apply))
-    , refusal_(new QLabel)
+TSourceDialog::TSourceDialog(const std::vector<TCaptureControl>& controls, TApply apply, QWidget* parent)
+    : QDialog(parent), apply_(std::move(apply)), refusal_(new QLabel)
 {
     setWindowTitle("Video Source");
     auto* page = new QWidget;
@@ -71,8 +68,7 @@ QWidget* TSourceDialog::CreateEditor(const TCaptureControl& control)
                 [this, id, combo](int index) { Change(id, combo->itemData(index).toInt()); });
         return combo;
     }
-    case TCaptureControl::TKind::Integer:
-        break;
+    case TCaptureControl::TKind::Integer: break;
     }
     auto* editor = new QWidget;
     auto* slider = new QSlider(Qt::Horizontal);

@@ -38,7 +38,7 @@ private:
     std::map<uint32_t, int32_t> initial_;
     std::map<uint32_t, int32_t> current_;
     std::vector<uint32_t> changed_;  // ids in the order of their last change
-    bool showing_ = false;           // editors are being set from the device
+    bool showing_ = false;  // editors are being set from the device
     bool undoing_ = false;
     std::string undoRefusals_;
 };

@@ -23,8 +23,8 @@ void CopyText(const std::string& text, char* buffer, int size)
 }
 }  // namespace
 
-HWND capCreateCaptureWindowA(const char* windowName, uint32_t style, int x, int y, int width,
-                             int height, QWidget* parent, int)
+HWND capCreateCaptureWindowA(const char* windowName, uint32_t style, int x, int y, int width, int height,
+                             QWidget* parent, int)
 {
     if ((style & WS_CHILD) != 0 && parent == nullptr)
         return 0;
@@ -36,8 +36,7 @@ HWND capCreateCaptureWindowA(const char* windowName, uint32_t style, int x, int 
     return window->Handle();
 }
 
-bool capGetDriverDescriptionA(uint16_t index, char* name, int nameSize, char* version,
-                              int versionSize)
+bool capGetDriverDescriptionA(uint16_t index, char* name, int nameSize, char* version, int versionSize)
 {
     if (index > kLastDriverIndex)
         return false;

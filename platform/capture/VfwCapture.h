@@ -71,12 +71,11 @@ constexpr uint32_t WS_VISIBLE = 0x10000000;
 
 // A capture window: a child widget of `parent` at (x, y) of the given size.
 // 0 when WS_CHILD is asked for without a parent.
-HWND capCreateCaptureWindowA(const char* windowName, uint32_t style, int x, int y, int width,
-                             int height, QWidget* parent, int id);
+HWND capCreateCaptureWindowA(const char* windowName, uint32_t style, int x, int y, int width, int height,
+                             QWidget* parent, int id);
 // Name and version of driver `index` (0 to 9), zero-terminated and cut to the
 // buffer sizes; false for indices above 9 and drivers not present.
-bool capGetDriverDescriptionA(uint16_t index, char* name, int nameSize, char* version,
-                              int versionSize);
+bool capGetDriverDescriptionA(uint16_t index, char* name, int nameSize, char* version, int versionSize);
 // Why driver `index` is listed but cannot be connected (the user may not open the
 // device), for the user; empty when it can be, or is not present.
 std::string capGetDriverRefusal(uint16_t index);

@@ -12,7 +12,7 @@ class QPainter;
 // then a pixel written there is what drawing an opaque RGB32 image would leave.
 struct TDirectPaint {
     QImage* image = nullptr;
-    QPoint offset;   // widget coordinates + offset = image coordinates
+    QPoint offset;  // widget coordinates + offset = image coordinates
     QRegion region;  // what may be written, in widget coordinates
 };
 

@@ -31,9 +31,11 @@ void Prepare(QImage& image, const TBitmap& picture, QImage::Format format)
 
 const ShownImageRows::TRowKernels& ShownImageRows::Active()
 {
-    static constexpr TIsaTables<TRowKernels> tables{&PortableKernels,
+    static constexpr TIsaTables<TRowKernels> tables
+    {
+        &PortableKernels,
 #if defined(__x86_64__) || defined(__i386__)
-                                                    &Ssse3Kernels, &Avx2Kernels
+            &Ssse3Kernels, &Avx2Kernels
 #endif
     };
     return ActiveKernels(tables);

@@ -31,7 +31,10 @@ extern const TRowKernels Ssse3Kernels;
 extern const TRowKernels Avx2Kernels;
 #endif
 
-inline uint32_t Bgr(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16; }
+inline uint32_t Bgr(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+}
 
 // The kernels of the instruction set in use.
 const TRowKernels& Active();

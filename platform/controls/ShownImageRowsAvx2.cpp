@@ -9,7 +9,10 @@ namespace {
 
 using ShownImageRows::Bgr;
 
-inline void Store(uint32_t* out, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), v); }
+inline void Store(uint32_t* out, __m256i v)
+{
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), v);
+}
 
 // Pixels whose eight-pixel loads (28 bytes from the first) stay in readable memory.
 inline int32_t VectorPixels(int32_t count, size_t slack)

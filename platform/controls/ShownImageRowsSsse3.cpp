@@ -15,7 +15,10 @@ inline __m128i Expand4(const uint8_t* p)
     return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), toSlots);
 }
 
-inline void Store(uint32_t* out, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v); }
+inline void Store(uint32_t* out, __m128i v)
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+}
 
 // Pixels whose four-pixel loads (16 bytes from the first) stay in readable memory.
 inline int32_t VectorPixels(int32_t count, size_t slack)

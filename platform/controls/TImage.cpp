@@ -11,7 +11,10 @@
 
 namespace {
 
-QRect ToQRect(const TRect& r) { return QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top); }
+QRect ToQRect(const TRect& r)
+{
+    return QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
+}
 
 // Larger than any picture: the whole kept image is stale.
 constexpr TRect kEverything{0, 0, INT32_MAX, INT32_MAX};
@@ -134,7 +137,7 @@ bool TImage::PaintDirect(QPainter& painter, const QRegion& region)
     const TOverlayMarks* marks = overlay_ != nullptr ? overlay_->marks_.get() : nullptr;
     for (const QRect& area : paint.region) {
         uchar* out = paint.image->bits() + qsizetype(area.top() + paint.offset.y()) * paint.image->bytesPerLine() +
-                     qsizetype(area.left() + paint.offset.x()) * 4;
+            qsizetype(area.left() + paint.offset.x()) * 4;
         ComposeArea(picture_, overlay, marks, area, out, paint.image->bytesPerLine());
     }
     return true;
@@ -179,8 +182,7 @@ void TImage::paintEvent(QPaintEvent* event)
         painter.drawImage(area, shown_, area);
 }
 
-static void Dispatch(const TImage::TMouseEvent& handler, TImage* sender, Qt::MouseButton button,
-                     QMouseEvent* event)
+static void Dispatch(const TImage::TMouseEvent& handler, TImage* sender, Qt::MouseButton button, QMouseEvent* event)
 {
     if (!handler)
         return;

@@ -47,8 +47,8 @@ public:
 
     // Mouse handlers in client coordinates; while a button is held the widget
     // keeps reporting positions, also outside itself. Move has no button.
-    using TMouseEvent = std::function<void(TImage* sender, Qt::MouseButton button,
-                                           Qt::KeyboardModifiers shift, int x, int y)>;
+    using TMouseEvent =
+        std::function<void(TImage* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y)>;
     TMouseEvent OnMouseDown;
     TMouseEvent OnMouseMove;
     TMouseEvent OnMouseUp;
@@ -74,11 +74,11 @@ private:
     bool transparent_ = false;
     TClientAlign* clientAlign_;
     QSize shownSize_;  // picture size at the last AutoSize adjustment
-    QSize pictureSize_;      // picture size at the last change
+    QSize pictureSize_;  // picture size at the last change
     uint32_t pictureKey_ = 0;  // its bottom-left pixel then, 0x00RRGGBB
-    QImage shown_;     // what paintEvent draws, rendered from the picture
+    QImage shown_;  // what paintEvent draws, rendered from the picture
     TChangedArea staleShown_;  // areas of shown_ behind the picture and overlay
     std::unique_ptr<TOverlayMarks> marks_;  // of this picture, when it is an overlay
-    QPointer<TImage> overlay_;       // composed into this image
+    QPointer<TImage> overlay_;  // composed into this image
     QPointer<TImage> composedInto_;  // this image is shown by that one
 };

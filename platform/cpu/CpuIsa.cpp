@@ -32,9 +32,15 @@ TIsa SupportedIsa()
     return supported;
 }
 
-TIsa ActiveIsa() { return std::min(requestedIsa.load(std::memory_order_relaxed), SupportedIsa()); }
+TIsa ActiveIsa()
+{
+    return std::min(requestedIsa.load(std::memory_order_relaxed), SupportedIsa());
+}
 
-void SetIsa(TIsa isa) { requestedIsa.store(isa, std::memory_order_relaxed); }
+void SetIsa(TIsa isa)
+{
+    requestedIsa.store(isa, std::memory_order_relaxed);
+}
 
 const char* IsaName(TIsa isa)
 {

@@ -7,11 +7,11 @@ namespace {
 
 bool IsFolder(const std::filesystem::path& path)
 {
-    struct stat info{};
+    struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-} // namespace
+}  // namespace
 
 bool CreateMissingFolders(const std::string& folder, mode_t mode)
 {

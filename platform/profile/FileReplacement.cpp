@@ -48,16 +48,17 @@ fs::path FolderOf(const fs::path& file)
 // The name at path is still the file fd is open on.
 bool PathStillNames(const fs::path& path, int fd)
 {
-    struct stat open{}, named{};
-    return ::fstat(fd, &open) == 0 && ::lstat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev
-        && open.st_ino == named.st_ino;
+    struct stat open {
+    }, named{};
+    return ::fstat(fd, &open) == 0 && ::lstat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+        open.st_ino == named.st_ino;
 }
 
 // Removes the temporary file at path if its writer is gone.
 void RemoveIfStale(const fs::path& path)
 {
     TFileDescriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    struct stat info{};
+    struct stat info {};
     if (!file.IsOpen() || ::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode))
         return;
     // Holding the lock, nobody else can be writing it; a writer that renamed
@@ -93,8 +94,7 @@ fs::path CreateTempFileBeside(const fs::path& target, TFileDescriptor& file)
             continue;
         // Where the file system has no locks, no clean-up can take the file
         // either (it removes only what it could lock).
-        while (::flock(file.Get(), LOCK_EX) != 0 && errno == EINTR) {
-        }
+        while (::flock(file.Get(), LOCK_EX) != 0 && errno == EINTR) {}
         // Another writer's clean-up may have taken it between the open and the lock.
         if (PathStillNames(candidate, file.Get()))
             return candidate;
@@ -136,8 +136,8 @@ int TakeOverPermissions(int fd, const struct stat& old)
 {
     if (::fchmod(fd, old.st_mode & 07777) != 0)
         return errno;
-    if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) && ::fchown(fd, old.st_uid, old.st_gid) != 0
-        && errno != EPERM)
+    if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) && ::fchown(fd, old.st_uid, old.st_gid) != 0 &&
+        errno != EPERM)
         return errno;
     return 0;
 }
@@ -150,7 +150,7 @@ void SyncFolderOf(const fs::path& file)
         ::fsync(dir.Get());
 }
 
-} // namespace
+}  // namespace
 
 TFileReplacement::~TFileReplacement()
 {
@@ -158,8 +158,8 @@ TFileReplacement::~TFileReplacement()
 }
 
 TFileReplacement::TFileReplacement(TFileReplacement&& other) noexcept
-    : TargetPath(std::move(other.TargetPath)), TempPath(std::exchange(other.TempPath, {})),
-      File(std::move(other.File)), NewStamp(other.NewStamp), ReadOnlyTarget(other.ReadOnlyTarget)
+    : TargetPath(std::move(other.TargetPath)), TempPath(std::exchange(other.TempPath, {})), File(std::move(other.File)),
+      NewStamp(other.NewStamp), ReadOnlyTarget(other.ReadOnlyTarget)
 {
 }
 
@@ -201,7 +201,7 @@ int TFileReplacement::Prepare(const std::string& path, std::string_view contents
         return EISDIR;
     TargetPath = *target;
 
-    struct stat old{};
+    struct stat old {};
     const bool exists = ::stat(TargetPath.c_str(), &old) == 0;
     if (!exists && errno != ENOENT)
         return errno;
@@ -232,7 +232,7 @@ int TFileReplacement::Commit()
     TempPath.clear();
     SyncFolderOf(TargetPath);
     // An empty stamp matches no file, so a reader would simply read it again.
-    struct stat written{};
+    struct stat written {};
     NewStamp = ::fstat(File.Get(), &written) == 0 ? FileStampOf(written) : TFileStamp{};
     File = TFileDescriptor();
     return 0;

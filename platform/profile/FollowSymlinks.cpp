@@ -6,9 +6,9 @@ namespace fs = std::filesystem;
 
 std::optional<fs::path> FollowSymlinks(fs::path path)
 {
-    constexpr int MaxHops = 40; // the kernel's own limit
+    constexpr int MaxHops = 40;  // the kernel's own limit
     for (int hop = 0; hop < MaxHops; ++hop) {
-        struct stat info{};
+        struct stat info {};
         if (::lstat(path.c_str(), &info) != 0)
             return errno == ENOENT ? std::optional(path) : std::nullopt;
         if (!S_ISLNK(info.st_mode))

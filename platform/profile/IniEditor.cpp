@@ -15,8 +15,8 @@ bool IsWritableSection(std::string_view name)
 
 bool IsWritableKey(std::string_view name)
 {
-    return !name.empty() && name.front() != ';' && name.front() != '[' && !HasLineBreakOrNul(name)
-        && name.find('=') == std::string_view::npos;
+    return !name.empty() && name.front() != ';' && name.front() != '[' && !HasLineBreakOrNul(name) &&
+        name.find('=') == std::string_view::npos;
 }
 
 std::string StoredForm(std::string_view value)
@@ -31,7 +31,10 @@ std::string StoredForm(std::string_view value)
     return quoted;
 }
 
-bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
+bool IsLineBreak(char c)
+{
+    return c == '\r' || c == '\n';
+}
 
 // How the text's first line ends; LF when it has none.
 std::string_view LineEndingOf(std::string_view text)
@@ -42,7 +45,10 @@ std::string_view LineEndingOf(std::string_view text)
     return text.compare(at, 2, "\r\n") == 0 ? "\r\n" : "\r";
 }
 
-bool EndsWithLineBreak(std::string_view text) { return !text.empty() && IsLineBreak(text.back()); }
+bool EndsWithLineBreak(std::string_view text)
+{
+    return !text.empty() && IsLineBreak(text.back());
+}
 
 // The text's last line is an empty one (the text ends in two line breaks).
 bool EndsWithBlankLine(std::string_view text)
@@ -53,10 +59,10 @@ bool EndsWithBlankLine(std::string_view text)
     return text.empty() || IsLineBreak(text.back());
 }
 
-} // namespace
+}  // namespace
 
-std::optional<std::string> SetIniValue(std::string_view text, std::string_view section,
-                                       std::string_view key, std::string_view value)
+std::optional<std::string> SetIniValue(std::string_view text, std::string_view section, std::string_view key,
+                                       std::string_view value)
 {
     section = TrimIniBlanks(section);
     key = TrimIniBlanks(key);
@@ -81,7 +87,7 @@ std::optional<std::string> SetIniValue(std::string_view text, std::string_view s
     if (found != document.Sections.end()) {
         const std::size_t at = found->second.AppendAt;
         std::string result(text.substr(0, at));
-        if (!EndsWithLineBreak(text.substr(0, at))) // the section's last line is the file's last, unterminated
+        if (!EndsWithLineBreak(text.substr(0, at)))  // the section's last line is the file's last, unterminated
             result += eol;
         result += keyLine;
         result += text.substr(at);

@@ -13,5 +13,5 @@
 // Names and values that the syntax cannot carry (line breaks, NUL, "]" in a
 // section name, "=" in a key name, a key name that is empty or starts with ";"
 // or "[") give no text: the caller leaves the file alone.
-std::optional<std::string> SetIniValue(std::string_view text, std::string_view section,
-                                       std::string_view key, std::string_view value);
+std::optional<std::string> SetIniValue(std::string_view text, std::string_view section, std::string_view key,
+                                       std::string_view value);

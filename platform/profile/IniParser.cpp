@@ -3,9 +3,15 @@
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char LowerAscii(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 std::string_view StripQuotes(std::string_view value)
 {
@@ -33,7 +39,7 @@ std::size_t SkipByteOrderMark(std::string_view text)
     return text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
 }
 
-} // namespace
+}  // namespace
 
 std::string_view TrimIniBlanks(std::string_view text)
 {
@@ -46,10 +52,9 @@ std::string_view TrimIniBlanks(std::string_view text)
 
 bool TIniNameLess::operator()(std::string_view a, std::string_view b) const
 {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-        [](char x, char y) {
-            return static_cast<unsigned char>(LowerAscii(x)) < static_cast<unsigned char>(LowerAscii(y));
-        });
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return static_cast<unsigned char>(LowerAscii(x)) < static_cast<unsigned char>(LowerAscii(y));
+    });
 }
 
 const TIniKey* TIniDocument::FindKey(std::string_view section, std::string_view key) const
@@ -64,7 +69,7 @@ const TIniKey* TIniDocument::FindKey(std::string_view section, std::string_view 
 TIniDocument ParseIni(std::string_view text)
 {
     TIniDocument document;
-    TIniSection* current = nullptr; // null before any section and inside a repeated one
+    TIniSection* current = nullptr;  // null before any section and inside a repeated one
     for (std::size_t at = SkipByteOrderMark(text); at < text.size();) {
         const TLine line = LineAt(text, at);
         at = line.End;
@@ -95,7 +100,7 @@ TIniDocument ParseIni(std::string_view text)
         const std::string_view value = TrimIniBlanks(raw);
         const std::size_t valueBegin = line.Begin + equals + 1 + (value.data() - raw.data());
         current->Keys.try_emplace(std::string(name),
-            TIniKey{std::string(StripQuotes(value)), valueBegin, valueBegin + value.size()});
+                                  TIniKey{std::string(StripQuotes(value)), valueBegin, valueBegin + value.size()});
         current->AppendAt = line.End;
     }
     return document;

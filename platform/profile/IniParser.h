@@ -22,9 +22,9 @@ struct TIniNameLess {
 };
 
 struct TIniKey {
-    std::string Value;         // without blanks and quotes
-    std::size_t ValueBegin;    // the value as written (quotes included) lies in
-    std::size_t ValueEnd;      //   [ValueBegin, ValueEnd) of the text
+    std::string Value;  // without blanks and quotes
+    std::size_t ValueBegin;  // the value as written (quotes included) lies in
+    std::size_t ValueEnd;  //   [ValueBegin, ValueEnd) of the text
 };
 
 struct TIniSection {

@@ -7,7 +7,7 @@
 
 void TIniProfile::Refresh(const std::string& path)
 {
-    struct stat info{};
+    struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
         const bool missing = errno == ENOENT || errno == ENOTDIR;
         CachedPath = path;
@@ -22,7 +22,7 @@ void TIniProfile::Refresh(const std::string& path)
     CachedPath = path;
     Cached = ReadRegularFile(path, MaxIniFileSize);
     if (!Cached.Stamp && Cached.State == TFileState::Unreadable)
-        Cached.Stamp = stamp; // e.g. no read permission: try again once it changes
+        Cached.Stamp = stamp;  // e.g. no read permission: try again once it changes
     CachedDocument = Cached.State == TFileState::Read ? ParseIni(Cached.Text) : TIniDocument{};
 }
 
@@ -46,7 +46,7 @@ TIniWriteResult ResultOfFailed(const TFileReplacement& replacement, int error)
     return TIniWriteResult::Failed;
 }
 
-} // namespace
+}  // namespace
 
 TIniWriteResult TIniProfile::WriteString(const std::string& path, std::string_view section, std::string_view key,
                                          std::string_view value)

@@ -19,10 +19,10 @@
 
 enum class TIniWriteResult {
     Written,
-    ReadOnlyFile,   // the user made the file read-only: it stays as it is
-    ReadOnlyFolder, // the folder allows no new file, so the file cannot be replaced
-    Failed,         // anything else: not a file we read, too large, a value that
-                    // cannot be stored, a full disk, ...
+    ReadOnlyFile,  // the user made the file read-only: it stays as it is
+    ReadOnlyFolder,  // the folder allows no new file, so the file cannot be replaced
+    Failed,  // anything else: not a file we read, too large, a value that
+             // cannot be stored, a full disk, ...
 };
 
 class TIniProfile {
@@ -33,8 +33,7 @@ public:
 
     // The value of section/key; empty when the file, the section or the key
     // is missing or the file cannot be read.
-    std::optional<std::string> ReadString(const std::string& path, std::string_view section,
-                                          std::string_view key);
+    std::optional<std::string> ReadString(const std::string& path, std::string_view section, std::string_view key);
 
     // Sets section/key to value, replacing the file atomically
     // (FileReplacement.h). Anything but Written leaves the file as it was.
@@ -43,7 +42,7 @@ public:
     // either: a crash or a full disk halfway through an in-place write would
     // leave neither the old settings nor the new ones.
     TIniWriteResult WriteString(const std::string& path, std::string_view section, std::string_view key,
-                     std::string_view value);
+                                std::string_view value);
 
 private:
     // Brings the kept copy up to date with the file at path.

@@ -13,7 +13,7 @@ TFileContents ReadRegularFile(const std::string& path, std::size_t maxSize)
         result.State = (errno == ENOENT || errno == ENOTDIR) ? TFileState::Missing : TFileState::Unreadable;
         return result;
     }
-    struct stat info{};
+    struct stat info {};
     if (::fstat(file.Get(), &info) != 0) {
         result.State = TFileState::Unreadable;
         return result;

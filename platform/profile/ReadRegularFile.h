@@ -5,15 +5,15 @@
 #include <string>
 
 enum class TFileState {
-    Missing,    // nothing at the path (or a folder on the way is missing)
-    Unreadable, // something is there, but not a regular file we may and will read whole
+    Missing,  // nothing at the path (or a folder on the way is missing)
+    Unreadable,  // something is there, but not a regular file we may and will read whole
     Read,
 };
 
 struct TFileContents {
     TFileState State = TFileState::Missing;
-    std::optional<TFileStamp> Stamp; // of what was found, when it could be examined
-    std::string Text;                // the bytes, when State is Read
+    std::optional<TFileStamp> Stamp;  // of what was found, when it could be examined
+    std::string Text;  // the bytes, when State is Read
 };
 
 // Reads the regular file at path whole when it holds at most maxSize bytes.

@@ -10,9 +10,9 @@ struct TFileToWrite {
 };
 
 struct TFileSetOutcome {
-    int Error = 0;             // 0, or the errno of the first file that failed
-    std::size_t Failed = 0;    // that file's index
-    std::size_t Committed = 0; // how many files took their new contents
+    int Error = 0;  // 0, or the errno of the first file that failed
+    std::size_t Failed = 0;  // that file's index
+    std::size_t Committed = 0;  // how many files took their new contents
 };
 
 // Writes a set of files all or none: every new version is written and flushed

@@ -20,7 +20,6 @@ TUpdateLock::TUpdateLock(const std::string& path)
     if (!File.IsOpen())
         return;
     int result = 0;
-    while ((result = ::flock(File.Get(), LOCK_EX)) != 0 && errno == EINTR) {
-    }
+    while ((result = ::flock(File.Get(), LOCK_EX)) != 0 && errno == EINTR) {}
     Locked = result == 0;
 }

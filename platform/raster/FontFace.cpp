@@ -22,8 +22,8 @@ QString FontFamilyFor(const std::string& name)
 {
     const QString wanted = QString::fromStdString(name);
     // Named explicitly: fontconfig would substitute whatever happens to be installed.
-    if (wanted.compare(u"MS Sans Serif", Qt::CaseInsensitive) == 0
-        || wanted.compare(u"Symbol", Qt::CaseInsensitive) == 0)
+    if (wanted.compare(u"MS Sans Serif", Qt::CaseInsensitive) == 0 ||
+        wanted.compare(u"Symbol", Qt::CaseInsensitive) == 0)
         return kFallbackFamily;
     for (const QString& family : QFontDatabase::families())
         if (family.compare(wanted, Qt::CaseInsensitive) == 0)

@@ -15,8 +15,8 @@ namespace {
 // v + d, held inside the 32-bit range (only marks far outside any bitmap reach it).
 int32_t Offset(int32_t v, int64_t d)
 {
-    return int32_t(std::clamp<int64_t>(int64_t(v) + d, std::numeric_limits<int32_t>::min(),
-                                       std::numeric_limits<int32_t>::max()));
+    return int32_t(
+        std::clamp<int64_t>(int64_t(v) + d, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 // A colour stored in two writes a pixel (blue and green together, then red),
@@ -76,7 +76,8 @@ void ReportMarks(TBitmap& bitmap, std::span<const TPoint> points, int32_t before
     size_t count = 0;
     const size_t run = std::max<size_t>(1, (points.size() + kRuns - 1) / kRuns);
     const auto clamped = [](int64_t v) {
-        return int32_t(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+        return int32_t(
+            std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
     };
     for (size_t first = 0; first < points.size(); first += run) {
         const size_t end = std::min(points.size(), first + run);
@@ -98,10 +99,7 @@ void ReportMarks(TBitmap& bitmap, std::span<const TPoint> points, int32_t before
 class TRowRuns {
 public:
     TRowRuns(const RasterTarget& target, TColor color) : target_(target), write_(color) {}
-    void operator()(int64_t y, int64_t a, int64_t b) const
-    {
-        write_.Row(target_.Row(int32_t(y)) + 3 * a, b - a + 1);
-    }
+    void operator()(int64_t y, int64_t a, int64_t b) const { write_.Row(target_.Row(int32_t(y)) + 3 * a, b - a + 1); }
     const TPixelWriter& Writer() const { return write_; }
 
 private:
@@ -136,8 +134,8 @@ void CrossesInRuns(TCanvas& canvas, TBitmap& bitmap, std::span<const TPoint> cen
         // Crosses side by side in one row share their rows: each row of them
         // is painted as one or two runs.
         size_t end = k + 1;
-        while (end < centres.size() && centres[end].y == p.y &&
-               int64_t(centres[end].x) == p.x + int64_t(end - k) && column(centres[end].x))
+        while (end < centres.size() && centres[end].y == p.y && int64_t(centres[end].x) == p.x + int64_t(end - k) &&
+               column(centres[end].x))
             ++end;
         const int64_t a = p.x, b = a + int64_t(end - k) - 1, y = p.y;
         // Row y + dy holds columns x - |dy| and x + |dy| of each cross (row y

@@ -57,14 +57,12 @@ void StrokeThin(const RasterTarget& target, TPoint from, TPoint to, TPenStyle st
                 target.Put(int32_t(x), int32_t(y), color);
         });
     } else {
-        WalkLine(from.x, from.y, to.x, to.y, box, [&](int64_t x, int64_t y, int64_t) {
-            target.Put(int32_t(x), int32_t(y), color);
-        });
+        WalkLine(from.x, from.y, to.x, to.y, box,
+                 [&](int64_t x, int64_t y, int64_t) { target.Put(int32_t(x), int32_t(y), color); });
     }
 }
 
-void StrokeWide(const RasterTarget& target, TPoint from, TPoint to, int32_t width, Bgr color,
-                StrokeScratch& scratch)
+void StrokeWide(const RasterTarget& target, TPoint from, TPoint to, int32_t width, Bgr color, StrokeScratch& scratch)
 {
     const int32_t diameter = std::min(width, kMaxPenWidth);
     if (scratch.brushWidth != diameter) {

@@ -72,13 +72,12 @@ inline const StampTable& StampFor(StrokeScratch& scratch, int32_t width, int32_t
 // the target: both ends with the pen's reach around them (the line stays
 // within their box). The fast paths take coordinates one by one: a point just
 // written field by field and read back whole stalls the processor.
-inline bool StrokeInside(const RasterTarget& target, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
-                         PenReach reach)
+inline bool StrokeInside(const RasterTarget& target, int32_t x0, int32_t y0, int32_t x1, int32_t y1, PenReach reach)
 {
     const int64_t width = target.Width();
     const int64_t height = target.Height();
     return int64_t(std::min(x0, x1)) - reach.before >= 0 && int64_t(std::min(y0, y1)) - reach.before >= 0 &&
-           int64_t(std::max(x0, x1)) + reach.after < width && int64_t(std::max(y0, y1)) + reach.after < height;
+        int64_t(std::max(x0, x1)) + reach.after < width && int64_t(std::max(y0, y1)) + reach.after < height;
 }
 
 inline void StorePixel(uint8_t* pixel, Bgr color)

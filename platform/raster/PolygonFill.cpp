@@ -59,8 +59,7 @@ void InsertionSort(T* items, size_t count, Less less)
 
 }  // namespace
 
-void FillPolygon(const RasterTarget& target, std::span<const TPoint> points, Bgr color,
-                 PolygonScratch& scratch)
+void FillPolygon(const RasterTarget& target, std::span<const TPoint> points, Bgr color, PolygonScratch& scratch)
 {
     const size_t n = points.size();
     const int32_t bitmapWidth = target.Width();

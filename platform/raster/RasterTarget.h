@@ -25,8 +25,9 @@ inline Bgr ToBgr(TColor color)
 class RasterTarget {
 public:
     explicit RasterTarget(TBitmap& bitmap)
-        : bottomRow_(bitmap.Bits()), stride_(bitmap.Stride()),
-          width_(bitmap.Width()), height_(bitmap.Height()) {}
+        : bottomRow_(bitmap.Bits()), stride_(bitmap.Stride()), width_(bitmap.Width()), height_(bitmap.Height())
+    {
+    }
 
     int32_t Width() const { return width_; }
     int32_t Height() const { return height_; }

@@ -57,8 +57,8 @@ void InvertDottedColumn(const RasterTarget& target, int64_t x, int64_t top, int6
 
 int32_t Saturate(int64_t value)
 {
-    return int32_t(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                       std::numeric_limits<int32_t>::max()));
+    return int32_t(
+        std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 TRect Area(int64_t left, int64_t top, int64_t right, int64_t bottom)
@@ -202,8 +202,7 @@ void TCanvas::TextOut(int32_t x, int32_t y, const std::string& text)
         width = run.advance;
         const RasterTarget target(bitmap_);
         if (Brush.Style != bsClear)
-            FillVisible(target, Clip(target, x, y, x + width, int64_t(y) + face->metrics.height()),
-                        ToBgr(Brush.Color));
+            FillVisible(target, Clip(target, x, y, x + width, int64_t(y) + face->metrics.height()), ToBgr(Brush.Color));
         DrawGlyphs(target, x, y, *face, run, ToBgr(Font.Color));
         // Glyphs reach at most one cell height past the cell.
         const int64_t reach = face->metrics.height();

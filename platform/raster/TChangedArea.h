@@ -61,7 +61,7 @@ private:
     static bool Contains(const TRect& outer, const TRect& inner)
     {
         return outer.Left <= inner.Left && outer.Top <= inner.Top && outer.Right >= inner.Right &&
-               outer.Bottom >= inner.Bottom;
+            outer.Bottom >= inner.Bottom;
     }
     // Unsigned: a rectangle spanning the 32-bit plane holds nearly 2^64 pixels.
     static uint64_t Area(const TRect& r)
@@ -70,8 +70,8 @@ private:
     }
     static TRect United(const TRect& a, const TRect& b)
     {
-        return {a.Left < b.Left ? a.Left : b.Left, a.Top < b.Top ? a.Top : b.Top,
-                a.Right > b.Right ? a.Right : b.Right, a.Bottom > b.Bottom ? a.Bottom : b.Bottom};
+        return {a.Left < b.Left ? a.Left : b.Left, a.Top < b.Top ? a.Top : b.Top, a.Right > b.Right ? a.Right : b.Right,
+                a.Bottom > b.Bottom ? a.Bottom : b.Bottom};
     }
     // A non-empty rectangle no larger than the one that took the last addition
     // joins it when that adds no more pixels than the rectangle has.

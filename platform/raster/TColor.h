@@ -9,8 +9,15 @@ struct TColor {
 
     constexpr TColor() = default;
     constexpr TColor(uint8_t red, uint8_t green, uint8_t blue)
-        : Value(uint32_t(red) | uint32_t(green) << 8 | uint32_t(blue) << 16) {}
-    static constexpr TColor FromValue(uint32_t value) { TColor c; c.Value = value; return c; }
+        : Value(uint32_t(red) | uint32_t(green) << 8 | uint32_t(blue) << 16)
+    {
+    }
+    static constexpr TColor FromValue(uint32_t value)
+    {
+        TColor c;
+        c.Value = value;
+        return c;
+    }
 
     constexpr bool IsSystem() const { return (Value & 0xFF000000u) == 0x80000000u; }
     constexpr uint8_t Red() const { return uint8_t(Value); }

@@ -15,8 +15,8 @@ int32_t MulDiv(int64_t value, int64_t numerator, int64_t denominator)
     const int64_t product = value * numerator;
     const int64_t half = denominator / 2;
     const int64_t result = product >= 0 ? (product + half) / denominator : (product - half) / denominator;
-    return int32_t(std::clamp<int64_t>(result, std::numeric_limits<int32_t>::min(),
-                                       std::numeric_limits<int32_t>::max()));
+    return int32_t(
+        std::clamp<int64_t>(result, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 }  // namespace

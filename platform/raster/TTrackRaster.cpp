@@ -7,8 +7,8 @@
 
 void TTrackRaster::Follow(const TBitmap& bitmap, std::span<const TPoint> track)
 {
-    if (&bitmap != bitmap_ || bitmap.Width() != width_ || bitmap.Height() != height_ ||
-        bitmap.Stride() != stride_ || track.size() < points_) {
+    if (&bitmap != bitmap_ || bitmap.Width() != width_ || bitmap.Height() != height_ || bitmap.Stride() != stride_ ||
+        track.size() < points_) {
         bitmap_ = &bitmap;
         width_ = bitmap.Width();
         height_ = bitmap.Height();
@@ -35,9 +35,10 @@ void TTrackRaster::AddLine(TPoint from, TPoint to)
             return;
         word |= mask;
         const TRect pixel{int32_t(x), int32_t(y), int32_t(x) + 1, int32_t(y) + 1};
-        bounds_ = bounds_.IsEmpty() ? pixel
-                                    : TRect{std::min(bounds_.Left, pixel.Left), std::min(bounds_.Top, pixel.Top),
-                                            std::max(bounds_.Right, pixel.Right), std::max(bounds_.Bottom, pixel.Bottom)};
+        bounds_ = bounds_.IsEmpty()
+            ? pixel
+            : TRect{std::min(bounds_.Left, pixel.Left), std::min(bounds_.Top, pixel.Top),
+                    std::max(bounds_.Right, pixel.Right), std::max(bounds_.Bottom, pixel.Bottom)};
         // Rows are stored bottom-up.
         offsets_.push_back(uint32_t((int64_t(height_) - 1 - y) * stride_ + 3 * x));
     });

@@ -28,8 +28,8 @@ private:
     int32_t width_ = 0;
     int32_t height_ = 0;
     int32_t stride_ = 0;
-    size_t points_ = 0;               // track points whose lines are recorded
-    std::vector<uint64_t> covered_;   // one bit per pixel, row by row
-    std::vector<uint32_t> offsets_;   // byte offset of every covered pixel in the bitmap
-    TRect bounds_;                    // around every covered pixel; empty while none
+    size_t points_ = 0;  // track points whose lines are recorded
+    std::vector<uint64_t> covered_;  // one bit per pixel, row by row
+    std::vector<uint32_t> offsets_;  // byte offset of every covered pixel in the bitmap
+    TRect bounds_;  // around every covered pixel; empty while none
 };

@@ -67,13 +67,13 @@ const GlyphRun& GlyphRunCache::Run(const TFont& font, const FontFace& face, cons
     const CellRect reach = Reach(face, run.advance);
     run.rendered = !reach.IsEmpty() && reach.Width() * reach.Height() <= kPieceArea;
     if (run.rendered)
-        RenderPiece(face, characters, reach,
-                    [&](int64_t cx, int64_t cy) { run.covered.push_back({int32_t(cx), int32_t(cy)}); });
+        RenderPiece(face, characters, reach, [&](int64_t cx, int64_t cy) {
+            run.covered.push_back({int32_t(cx), int32_t(cy)});
+        });
     return run;
 }
 
-void DrawGlyphs(const RasterTarget& target, int64_t x, int64_t y, const FontFace& face, const GlyphRun& run,
-                Bgr color)
+void DrawGlyphs(const RasterTarget& target, int64_t x, int64_t y, const FontFace& face, const GlyphRun& run, Bgr color)
 {
     if (run.rendered) {
         for (const auto& [dx, dy] : run.covered)
@@ -83,8 +83,8 @@ void DrawGlyphs(const RasterTarget& target, int64_t x, int64_t y, const FontFace
     }
     // The reach of the run inside the bitmap, in strips of at most kPieceArea pixels.
     const CellRect reach = Reach(face, run.advance);
-    const CellRect visible{std::max(reach.left, -x), std::max(reach.top, -y),
-                           std::min(reach.right, target.Width() - x), std::min(reach.bottom, target.Height() - y)};
+    const CellRect visible{std::max(reach.left, -x), std::max(reach.top, -y), std::min(reach.right, target.Width() - x),
+                           std::min(reach.bottom, target.Height() - y)};
     if (visible.IsEmpty())
         return;
     const QString characters = face.Characters(run.text);

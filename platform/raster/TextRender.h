@@ -37,5 +37,4 @@ private:
 // Paints the run's covered pixels with the cell's top-left corner at (x, y) in
 // `color`; the pixels around the letters stay as they are. Time and memory go
 // with the part of the bitmap the run can reach, whatever its size.
-void DrawGlyphs(const RasterTarget& target, int64_t x, int64_t y, const FontFace& face, const GlyphRun& run,
-                Bgr color);
+void DrawGlyphs(const RasterTarget& target, int64_t x, int64_t y, const FontFace& face, const GlyphRun& run, Bgr color);

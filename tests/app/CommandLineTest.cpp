@@ -63,4 +63,4 @@ TEST(CommandLine, AnUnknownOptionOrAMissingValueEndsItWithExitCodeOne)
     }
 }
 
-} // namespace
+}  // namespace

@@ -23,7 +23,8 @@ TEST(MainFormRecording, StartsInTestModeWithARecordingAndPlaysItThroughTheToolba
     ASSERT_TRUE(dir.isValid());
     const TSettingsFileScope settings((dir.path() + "/korvan.ini").toStdString());
     std::vector<std::string> messages;
-    const TMessageSink previous = SetMessageSink([&](const std::string& text, TMessageIcon) { messages.push_back(text); });
+    const TMessageSink previous =
+        SetMessageSink([&](const std::string& text, TMessageIcon) { messages.push_back(text); });
     TFakeCapture capture;
     TExperimentSetup setup;
     setup.Width = 40;

@@ -321,7 +321,7 @@ TEST_F(MainForm, AfterTheOptionsDialogTheSourceIsReconnectedAlsoOnCancel)
     Start();
     EXPECT_EQ(DriverItemText(), "Fake camera, 1.0");
     RunOptions([&](TOptionsForm& dialog) {
-        camera.Setup.Name = "Renamed camera";     // seen only by a new connection
+        camera.Setup.Name = "Renamed camera";  // seen only by a new connection
         WriteIniString("Phase", "Phase", "1");  // seen only by refreshed command states
         dialog.CheckBoxTestMode->setChecked(true);
         dialog.ButtonCancel->click();

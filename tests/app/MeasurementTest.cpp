@@ -257,11 +257,12 @@ TEST_F(Measurement, AnExportThatCannotBeWrittenSaysWhyAndWritesNothing)
     struct TCase {
         const char* Name;
         std::optional<QString> Picked;
-        QString Message; // empty: none
+        QString Message;  // empty: none
     };
     const TCase cases[] = {
         {"cancelled", std::nullopt, {}},
-        {"a file as the folder", dir.filePath("notafolder/run.csv"), dir.filePath("notafolder/run-track.csv") + ": папки нет."},
+        {"a file as the folder", dir.filePath("notafolder/run.csv"),
+         dir.filePath("notafolder/run-track.csv") + ": папки нет."},
         {"no such folder", dir.filePath("missing/run.csv"), dir.filePath("missing/run-track.csv") + ": папки нет."},
         {"a read-only file", dir.filePath("kept.csv"), dir.filePath("kept-msd.csv") + ": нет прав на запись."},
     };
@@ -302,7 +303,8 @@ TEST_F(Measurement, AnExportWithRoomForPartOfTheFilesWritesNone)
     std::signal(SIGXFSZ, previousHandler);
 
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].rfind("Не удалось записать файл " + dir.path().toStdString() + "/run-", 0), 0u) << messages[0];
+    EXPECT_EQ(messages[0].rfind("Не удалось записать файл " + dir.path().toStdString() + "/run-", 0), 0u)
+        << messages[0];
     EXPECT_NE(messages[0].find(std::strerror(EFBIG)), std::string::npos) << messages[0];
     EXPECT_EQ(FolderContents(), before);
 }

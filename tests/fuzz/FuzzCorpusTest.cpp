@@ -30,7 +30,10 @@ struct TCorpusInput {
     fs::path File;
 };
 
-void PrintTo(const TCorpusInput& input, std::ostream* out) { *out << input.File.string(); }
+void PrintTo(const TCorpusInput& input, std::ostream* out)
+{
+    *out << input.File.string();
+}
 
 std::vector<TCorpusInput> CorpusInputs()
 {

@@ -47,7 +47,12 @@ public:
     {
         const uint8_t kind = Byte();
         if (kind < 32) {
-            static constexpr float Extremes[] = {0.0f, -0.0f, 1e-30f, -1e-30f, 1e30f, -1e30f,
+            static constexpr float Extremes[] = {0.0f,
+                                                 -0.0f,
+                                                 1e-30f,
+                                                 -1e-30f,
+                                                 1e30f,
+                                                 -1e30f,
                                                  std::numeric_limits<float>::max(),
                                                  std::numeric_limits<float>::lowest()};
             return Extremes[kind % std::size(Extremes)];

@@ -27,8 +27,7 @@ void PlayRecording(const std::string& name, const std::function<std::unique_ptr<
     try {
         TRecordingDevice device(name, open());
         TNullSink sink;
-        while (sink.Frames < kMostFrames && device.Grab(sink)) {
-        }
+        while (sink.Frames < kMostFrames && device.Grab(sink)) {}
         // Once more from the first frame.
         if (device.Start(sink).empty()) {
             device.Stop();

@@ -153,9 +153,11 @@ void PictureFolders(const fs::path& folder)
 {
     const TExperiment grey = Small(11, 5, 3), rgb = Small(6, 3, 3, 3);
     // Suffix choices of the harness: 0 .png, 1 .bmp, 2 .tif.
-    WriteAll(folder / "png", FolderInput({{"frame1", Picture(grey, 0, "PNG")},
-                                          {"frame10", Picture(grey, 1, "PNG")},
-                                          {"fr\xe9me2", Picture(grey, 2, "PNG")}}, 0));
+    WriteAll(folder / "png",
+             FolderInput({{"frame1", Picture(grey, 0, "PNG")},
+                          {"frame10", Picture(grey, 1, "PNG")},
+                          {"fr\xe9me2", Picture(grey, 2, "PNG")}},
+                         0));
     WriteAll(folder / "bmp", FolderInput({{"a1", Picture(rgb, 0, "BMP")}, {"a2", Picture(rgb, 1, "BMP")}}, 1));
     WriteAll(folder / "tiff", FolderInput({{"p1", Picture(rgb, 0, "TIFF")}, {"p2", Picture(rgb, 2, "TIFF")}}, 2));
 }

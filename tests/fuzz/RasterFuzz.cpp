@@ -34,18 +34,10 @@ void Step(TFuzzInput& input, TBitmap& bitmap)
     case 0:
         canvas.Pen = {ColorOf(input), PenWidths[input.Byte() % std::size(PenWidths)], TPenStyle(input.Byte() % 3)};
         break;
-    case 1:
-        canvas.Brush = {ColorOf(input), TBrushStyle(input.Byte() % 2)};
-        break;
-    case 2:
-        canvas.MoveTo(input.Coordinate(), input.Coordinate());
-        break;
-    case 3:
-        canvas.LineTo(input.Coordinate(), input.Coordinate());
-        break;
-    case 4:
-        canvas.FillRect(RectOf(input));
-        break;
+    case 1: canvas.Brush = {ColorOf(input), TBrushStyle(input.Byte() % 2)}; break;
+    case 2: canvas.MoveTo(input.Coordinate(), input.Coordinate()); break;
+    case 3: canvas.LineTo(input.Coordinate(), input.Coordinate()); break;
+    case 4: canvas.FillRect(RectOf(input)); break;
     case 5: {
         std::vector<TPoint> points(input.Byte() % 9);
         for (TPoint& p : points)
@@ -53,9 +45,7 @@ void Step(TFuzzInput& input, TBitmap& bitmap)
         canvas.Polygon(points);
         break;
     }
-    case 6:
-        canvas.DrawFocusRect(RectOf(input));
-        break;
+    case 6: canvas.DrawFocusRect(RectOf(input)); break;
     case 7:
         canvas.Font.Name = FontNames[input.Byte() % std::size(FontNames)];
         canvas.Font.Color = ColorOf(input);
@@ -64,9 +54,7 @@ void Step(TFuzzInput& input, TBitmap& bitmap)
         else
             canvas.Font.SetSize(input.Byte() % 40);
         break;
-    case 8:
-        canvas.TextOut(input.Coordinate(), input.Coordinate(), input.String(24));
-        break;
+    case 8: canvas.TextOut(input.Coordinate(), input.Coordinate(), input.String(24)); break;
     case 9:
         canvas.TextWidth(input.String(24));
         canvas.TextHeight("");
@@ -75,9 +63,7 @@ void Step(TFuzzInput& input, TBitmap& bitmap)
         canvas.SetPixel(input.Coordinate(), input.Coordinate(), ColorOf(input));
         canvas.Pixel(input.Coordinate(), input.Coordinate());
         break;
-    default:
-        bitmap.SetSize(input.Byte() % 80, input.Byte() % 80);
-        break;
+    default: bitmap.SetSize(input.Byte() % 80, input.Byte() % 80); break;
     }
 }
 

@@ -76,8 +76,8 @@ void FuzzSettingsFile(const uint8_t* data, size_t size)
     if (after != before && (written == nullptr || written->Value != write.Value))
         FuzzFinding("the written key " + write.Section + "/" + write.Key + " does not read back");
     for (const TKeyValue& k : keys) {
-        if (TIniNameLess{}(k.Section, write.Section) == TIniNameLess{}(write.Section, k.Section)
-            && TIniNameLess{}(k.Key, write.Key) == TIniNameLess{}(write.Key, k.Key))
+        if (TIniNameLess{}(k.Section, write.Section) == TIniNameLess{}(write.Section, k.Section) &&
+            TIniNameLess{}(k.Key, write.Key) == TIniNameLess{}(write.Key, k.Key))
             continue;  // the written key itself
         const TIniKey* kept = document.FindKey(k.Section, k.Key);
         if (kept == nullptr || kept->Value != k.Value)

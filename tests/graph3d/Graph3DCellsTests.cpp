@@ -196,9 +196,15 @@ TEST(Graph3DColors, BandsOfTheDefaultScale)
         float clipLevel;
         TColor color;
     } cases[] = {
-        {-1000, 0, 95, TColor(25, 0, 0)}, {70, 0, 95, TColor(25, 0, 0)},  {70.5f, 0, 95, TColor(50, 0, 0)},
-        {94, 0, 95, TColor(225, 0, 0)},   {96, 0, 95, clYellow},          {1000, 0, 95, clYellow},
-        {10, 1, 95, clYellow},            {99, 2, 80, TColor(125, 0, 0)}, {10, 2, 80, TColor(25, 0, 0)},
+        {-1000, 0, 95, TColor(25, 0, 0)},
+        {70, 0, 95, TColor(25, 0, 0)},
+        {70.5f, 0, 95, TColor(50, 0, 0)},
+        {94, 0, 95, TColor(225, 0, 0)},
+        {96, 0, 95, clYellow},
+        {1000, 0, 95, clYellow},
+        {10, 1, 95, clYellow},
+        {99, 2, 80, TColor(125, 0, 0)},
+        {10, 2, 80, TColor(25, 0, 0)},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CellColor(c.height, scale, c.clipMode, c.clipLevel), c.color) << c.height;

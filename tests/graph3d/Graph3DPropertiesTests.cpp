@@ -65,7 +65,7 @@ TEST(Graph3DDefaults, TheFirstDrawingOfAnEmptyGraph)
         TPoint3 from, to;
         double shown;  // the part of the line inside the control
     } lines[] = {
-        {{0, 0, 0}, {110, 0, 0}, 0.9}, {{0, 0, 0}, {0, 110, 0}, 1},     {{0, 0, 0}, {0, 0, 110}, 0.9},
+        {{0, 0, 0}, {110, 0, 0}, 0.9},   {{0, 0, 0}, {0, 110, 0}, 1},     {{0, 0, 0}, {0, 0, 110}, 0.9},
         {{0, 100, 0}, {100, 100, 0}, 1}, {{100, 0, 0}, {100, 100, 0}, 1},
     };
     for (const auto& line : lines) {
@@ -128,7 +128,7 @@ TEST(Graph3DDefaults, TheFirstDragStartsFromTheDefaultView)
     } cases[] = {
         {mcNone, 10, -20, 60, 330, 0.55f, 0.55f, {0, -10}},
         {mcRotate, 10, -20, 42, 294, 0.55f, 0.55f, {0, 0}},  // turning and zooming
-        {mcZoom, 10, -20, 60, 330, 0.65f, 0.75f, {0, 0}},    // centre and drop the pan
+        {mcZoom, 10, -20, 60, 330, 0.65f, 0.75f, {0, 0}},  // centre and drop the pan
         {mcMove, 3, 2, 60, 330, 0.55f, 0.55f, {3, -8}},
     };
     for (const auto& c : cases) {
@@ -197,7 +197,8 @@ TEST(Graph3DZoom, ClampsAfterComparingTheGivenValue)
     const struct {
         float set;
         float stored;
-    } cases[] = {{0, 0.1f}, {-7, 0.1f}, {1e-30f, 0.1f}, {1e30f, 3.0f}, {INFINITY, 3.0f}, {-INFINITY, 0.1f}, {1.25f, 1.25f}};
+    } cases[] = {{0, 0.1f},        {-7, 0.1f},        {1e-30f, 0.1f}, {1e30f, 3.0f},
+                 {INFINITY, 3.0f}, {-INFINITY, 0.1f}, {1.25f, 1.25f}};
     for (const auto& c : cases) {
         g.SetZoomY(c.set);
         EXPECT_EQ(g.ZoomY(), c.stored) << c.set;

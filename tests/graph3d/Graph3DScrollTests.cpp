@@ -60,7 +60,7 @@ TEST_F(Graph3DScroll, CursorInClientIncludesTheEdgeAfterTheLastPixel)
     const struct {
         QPoint at;
         bool inside;
-    } cases[] = {{{0, 0}, true},    {{300, 300}, true},  {{150, 299}, true}, {{301, 0}, false},
+    } cases[] = {{{0, 0}, true},    {{300, 300}, true}, {{150, 299}, true}, {{301, 0}, false},
                  {{0, 301}, false}, {{-1, 150}, false}, {{150, -1}, false}};
     for (const auto& c : cases) {
         desktop.cursor = c.at;

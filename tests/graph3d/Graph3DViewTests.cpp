@@ -10,11 +10,13 @@ namespace {
 
 TEST(Graph3DAngles, WrapIntoZeroTo360KeepingFullTurn)
 {
+    // clang-format off
     const struct {
         int32_t in;
         int32_t out;
     } cases[] = {{0, 0}, {360, 360}, {361, 1}, {720, 360}, {721, 1}, {-1, 359}, {-30, 330}, {-360, 0}, {-361, 359},
                  {INT_MAX, (INT_MAX - 1) % 360 + 1}, {INT_MIN, INT_MIN % 360 + 360}};
+    // clang-format on
     for (const auto& c : cases)
         EXPECT_EQ(WrapDegrees(c.in), c.out) << c.in;
 }

@@ -52,18 +52,22 @@ TEST(DiffusionFit, LagsFollowTheReducedErrorAndTheTrackLength)
         std::size_t Lags;
     };
     // f = 2 + 1.35 x^0.6, L = 0.8 + 0.564 N, floor(f L / (f^3 + L^3)^(1/3)).
+    // clang-format off
     const TCase cases[] = {
         {0, 1000, 1},  {-3, 1000, 1},     {1, 1000, 3},   {10, 1000, 7},    {100, 1000, 23},
         {10, 10, 5},   {INFINITY, 10, 6}, {NAN, 1000, 1}, {1e6, 1000, 564},
     };
+    // clang-format on
     for (const TCase& c : cases)
         EXPECT_EQ(OptimalDiffusionLags(c.X, c.Points), c.Lags) << "x = " << c.X << ", N = " << c.Points;
 }
 
 TEST(DiffusionFit, MatchesTheNormalEquationsAndTheModelCovarianceOnAFixedTrack)
 {
+    // clang-format off
     const std::vector<TPos> track = {{0, 0}, {1, 0}, {1, 2}, {3, 1}, {2, 3}, {4, 4}, {3, 6}, {5, 5},
                                      {6, 7}, {5, 9}, {7, 8}, {8, 10}, {9, 9}, {8, 12}, {10, 13}};
+    // clang-format on
     const std::vector<double> msd = MsdOf(track);
     const TDiffusionFit fit = FitDiffusion(msd);
     ASSERT_GE(fit.Lags, 2u);
@@ -120,7 +124,8 @@ TEST(DiffusionFit, SimulatedWalksGiveTheTrueSlopeAndTheirSpread)
         SCOPED_TRACE(testing::Message() << "N = " << c.Points << ", s = " << c.StepVariance << ", noise = " << c.Noise);
         double sum = 0, sumSquares = 0, errors = 0;
         for (int seed = 0; seed < kSeeds; ++seed) {
-            const TDiffusionFit fit = FitDiffusion(MsdOf(Walk(c.Points, c.StepVariance, c.Noise, seed), MostDiffusionLags + 1));
+            const TDiffusionFit fit =
+                FitDiffusion(MsdOf(Walk(c.Points, c.StepVariance, c.Noise, seed), MostDiffusionLags + 1));
             sum += fit.Slope;
             sumSquares += fit.Slope * fit.Slope;
             errors += fit.SlopeError;

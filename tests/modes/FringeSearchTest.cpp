@@ -100,6 +100,7 @@ TEST_P(FringeSearch, EdgeCases)
         }
         return dots;
     };
+    // clang-format off
     const Case cases[] = {
         {"uniform with T > 0: one point per column in row T", 30, 20, {}, {2, 5, 25, 15}, Row(2, 12, 5)},
         {"uniform with T = 0: nothing", 30, 20, {}, {2, 0, 25, 15}, {}},
@@ -121,6 +122,7 @@ TEST_P(FringeSearch, EdgeCases)
          {{0, 3, 0}}, {0, -5, 14, 30}, {{0, 3}}},
         {"wholly outside the frame", 10, 10, {{5, 5, 0}}, {20, 20, 35, 40}, Row(20, 22, 20)},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TBitmap frame(c.width, c.height);
@@ -138,7 +140,9 @@ TEST_P(FringeSearch, EdgeCases)
 TEST_P(FringeSearch, MatchesThePlainLoop)
 {
     std::mt19937 random(2024);
-    auto uniform = [&](int64_t lo, int64_t hi) { return int32_t(std::uniform_int_distribution<int64_t>(lo, hi)(random)); };
+    auto uniform = [&](int64_t lo, int64_t hi) {
+        return int32_t(std::uniform_int_distribution<int64_t>(lo, hi)(random));
+    };
     for (int round = 0; round < 400; ++round) {
         const bool wide = round % 10 == 0;
         const int32_t width = wide ? uniform(500, 1300) : uniform(1, 80);
@@ -177,8 +181,7 @@ TEST_P(FringeSearch, MatchesThePlainLoop)
             work = TRect{0, 0, width, height};
         }
         SCOPED_TRACE(testing::Message() << "round " << round << ": " << width << " x " << height << ", rectangle "
-                                        << work.Left << ", " << work.Top << ", " << work.Right << ", "
-                                        << work.Bottom);
+                                        << work.Left << ", " << work.Top << ", " << work.Right << ", " << work.Bottom);
         ASSERT_EQ(Found(frame, work), FringePoints(frame, work));
     }
 }
@@ -190,7 +193,9 @@ TEST_P(FringeSearch, MatchesThePlainLoop)
 TEST_P(FringeSearch, FollowingASmoothFringeMatchesThePlainLoop)
 {
     std::mt19937 random(77);
-    auto uniform = [&](int64_t lo, int64_t hi) { return int32_t(std::uniform_int_distribution<int64_t>(lo, hi)(random)); };
+    auto uniform = [&](int64_t lo, int64_t hi) {
+        return int32_t(std::uniform_int_distribution<int64_t>(lo, hi)(random));
+    };
     for (int round = 0; round < 60; ++round) {
         const int32_t width = uniform(20, 700), height = uniform(19, 90);
         TBitmap frame(width, height);
@@ -204,9 +209,9 @@ TEST_P(FringeSearch, FollowingASmoothFringeMatchesThePlainLoop)
             y = std::clamp(y + step, 0, height - 1);
             SetGrey(frame, x, y, uniform(0, 40));
         }
-        const TRect work = round % 2 == 0 ? TRect{0, 0, width, height}
-                                          : TRect{uniform(-5, 10), uniform(-5, 10), width + uniform(-5, 20),
-                                                  height - uniform(-5, 10)};
+        const TRect work = round % 2 == 0
+            ? TRect{0, 0, width, height}
+            : TRect{uniform(-5, 10), uniform(-5, 10), width + uniform(-5, 20), height - uniform(-5, 10)};
         SCOPED_TRACE(testing::Message() << "round " << round << ": " << width << " x " << height);
         ASSERT_EQ(Found(frame, work), FringePoints(frame, work));
 
@@ -245,8 +250,10 @@ TEST_P(FringeSearch, FarCoordinatesNeitherOverflowNorRead)
     TBitmap frame(4, 4);
     constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
     constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    // clang-format off
     const TRect cases[] = {{kMin, kMin, kMin + 14, kMin + 5}, {kMax - 14, kMax - 5, kMax, kMax},
                            {kMin, 0, kMin + 20, 1}, {kMax - 15, 1, kMax, 3}};
+    // clang-format on
     for (const TRect& work : cases)
         EXPECT_EQ(Found(frame, work), FringePoints(frame, work));
 }

@@ -61,9 +61,14 @@ TEST(MeasurementText, HyperbolaFigures)
 
 TEST(MeasurementCsv, NumbersHaveFifteenDigitsAndAPoint)
 {
-    const std::pair<double, const char*> cases[] = {
-        {0.0, "0"}, {7, "7"}, {-0.5, "-0.5"}, {3 * 0.2, "0.6"}, {1.0 / 3, "0.333333333333333"},
-        {123456789.125, "123456789.125"}, {1e-300, "1e-300"}, {2.5e20, "2.5e+20"}};
+    const std::pair<double, const char*> cases[] = {{0.0, "0"},
+                                                    {7, "7"},
+                                                    {-0.5, "-0.5"},
+                                                    {3 * 0.2, "0.6"},
+                                                    {1.0 / 3, "0.333333333333333"},
+                                                    {123456789.125, "123456789.125"},
+                                                    {1e-300, "1e-300"},
+                                                    {2.5e20, "2.5e+20"}};
     for (const auto& [value, text] : cases)
         EXPECT_EQ(CsvNumber(value), text);
 }

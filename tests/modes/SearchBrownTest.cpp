@@ -177,8 +177,8 @@ TEST_F(Tracking, TheFirstStepChartShowsOnlyTheAxisAndTheLabel)
     struct Piece {
         int32_t left, right, top, bottom;
     };
-    for (const Piece p : {Piece{5, 10, 10, 24}, Piece{10, 18, 10, 24}, Piece{18, 30, 10, 24},
-                          Piece{30, 40, 5, 12}, Piece{40, 60, 10, 24}}) {
+    for (const Piece p : {Piece{5, 10, 10, 24}, Piece{10, 18, 10, 24}, Piece{18, 30, 10, 24}, Piece{30, 40, 5, 12},
+                          Piece{40, 60, 10, 24}}) {
         int ink = 0;
         for (int32_t y = p.top; y < p.bottom; ++y)
             for (int32_t x = p.left; x < p.right; ++x)

@@ -13,15 +13,14 @@ namespace {
 
 TEST(IniPathRule, ReplacesTheFileNamesExtension)
 {
-    const std::pair<const char*, const char*> cases[] = {
-        {"/opt/lab/lab.exe", "/opt/lab/lab.ini"},
-        {"/opt/lab/korvan", "/opt/lab/korvan.ini"},
-        {"/opt/lab.d/korvan", "/opt/lab.d/korvan.ini"},
-        {"/opt/lab/korvan.tar.gz", "/opt/lab/korvan.tar.ini"},
-        {"/opt/lab/korvan.", "/opt/lab/korvan.ini"},
-        {"/opt/lab/.korvan", "/opt/lab/.korvan.ini"},
-        {"/opt/my lab/корван.bin", "/opt/my lab/корван.ini"},
-        {"korvan", "korvan.ini"}};
+    const std::pair<const char*, const char*> cases[] = {{"/opt/lab/lab.exe", "/opt/lab/lab.ini"},
+                                                         {"/opt/lab/korvan", "/opt/lab/korvan.ini"},
+                                                         {"/opt/lab.d/korvan", "/opt/lab.d/korvan.ini"},
+                                                         {"/opt/lab/korvan.tar.gz", "/opt/lab/korvan.tar.ini"},
+                                                         {"/opt/lab/korvan.", "/opt/lab/korvan.ini"},
+                                                         {"/opt/lab/.korvan", "/opt/lab/.korvan.ini"},
+                                                         {"/opt/my lab/корван.bin", "/opt/my lab/корван.ini"},
+                                                         {"korvan", "korvan.ini"}};
     for (const auto& [program, ini] : cases)
         EXPECT_EQ(IniPathForProgram(program), ini) << program;
 }
@@ -149,22 +148,22 @@ TEST_F(IniPathChoiceTest, AReadOnlyProgramFolderSendsTheSettingsToTheConfigFolde
 {
     if (RunningAsRoot() && !EveryoneReaches(Folder))
         GTEST_SKIP() << "nobody cannot reach the temporary folder " << Folder;
-    fs::permissions(Folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec
-                                | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(Folder,
+                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                        fs::perms::others_exec);
     fs::create_directory(Folder / "rw");
     fs::permissions(Folder / "rw", fs::perms::all);
     fs::create_directory(Folder / "ro");
     WriteBytes(PathOf("ro/lab.ini"), "[General]\n");
-    fs::permissions(Folder / "ro", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read
-                                       | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(Folder / "ro",
+                    fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec |
+                        fs::perms::others_read | fs::perms::others_exec);
 
-    const auto place = [&](const std::string& program) {
-        return TIniPlace{PathOf(program), {}, {}, "/home/lab"};
-    };
+    const auto place = [&](const std::string& program) { return TIniPlace{PathOf(program), {}, {}, "/home/lab"}; };
     EXPECT_EQ(ChooseAsUnprivilegedUser(place("rw/korvan")), PathOf("rw/korvan.ini"));
     EXPECT_EQ(ChooseAsUnprivilegedUser(place("ro/korvan")), "/home/lab/.config/korvan/korvan.ini");
     EXPECT_EQ(ChooseAsUnprivilegedUser(place("ro/lab")), PathOf("ro/lab.ini"));
     fs::permissions(Folder / "ro", fs::perms::owner_all);
 }
 
-} // namespace
+}  // namespace

@@ -7,6 +7,7 @@ namespace {
 
 TEST(IniTextToInt, AcceptsDecimalAndHexadecimalThatFit)
 {
+    // clang-format off
     const std::pair<const char*, std::optional<int32_t>> cases[] = {
         {"0", 0}, {"12", 12}, {"  12", 12}, {"\t12", 12}, {"+12", 12}, {"-12", -12}, {"007", 7},
         {"$10", 16}, {"x10", 16}, {"X10", 16}, {"0x10", 16}, {"0X1f", 31}, {"$aBc", 0xabc},
@@ -20,6 +21,7 @@ TEST(IniTextToInt, AcceptsDecimalAndHexadecimalThatFit)
         {"1.5", {}}, {"1e3", {}}, {"0x1g", {}}, {"$$1", {}}, {"yes", {}}, {"٣", {}},
         {"2147483648", {}}, {"-2147483649", {}}, {"99999999999999999999", {}},
         {"$80000000", {}}, {"$FFFFFFFF", {}}, {"-$80000001", {}}, {"$100000000", {}}};
+    // clang-format on
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(IniTextToInt(text), expected) << '"' << text << '"';
 }
@@ -36,6 +38,7 @@ TEST(IniTextToFloat, AcceptsOnlyTheGivenSeparator)
         char Separator;
         std::optional<long double> Expected;
     };
+    // clang-format off
     const TCase cases[] = {
         {"0,25", ',', 0.25L}, {"0.25", '.', 0.25L}, {"0.25", ',', {}}, {"0,25", '.', {}},
         {"1", ',', 1.0L}, {"-1,5", ',', -1.5L}, {"+1,5", ',', 1.5L}, {"  1,5  ", ',', 1.5L},
@@ -47,8 +50,10 @@ TEST(IniTextToFloat, AcceptsOnlyTheGivenSeparator)
         {",e5", ',', {}}, {"1e", ',', {}}, {"1e+", ',', {}}, {"1,2,3", ',', {}}, {"1 000", ',', {}},
         {"1,5x", ',', {}}, {"- 1", ',', {}}, {"1e99999", ',', {}}, {"-1e99999", ',', {}},
         {"inf", ',', {}}, {"nan", ',', {}}, {"0x10", ',', {}}, {"$10", ',', {}}, {"1,5 e3", ',', {}}};
+    // clang-format on
     for (const TCase& c : cases)
-        EXPECT_EQ(IniTextToFloat(c.Text, c.Separator), c.Expected) << '"' << c.Text << "\" with '" << c.Separator << "'";
+        EXPECT_EQ(IniTextToFloat(c.Text, c.Separator), c.Expected)
+            << '"' << c.Text << "\" with '" << c.Separator << "'";
 }
 
 TEST(IniTextToFloat, ReadsLongDigitRunsExactlyEnough)
@@ -66,6 +71,7 @@ TEST(FormatGeneralFloat, FifteenDigitsPlainWithinTheExponentLimitsElseScientific
         char Separator;
         const char* Expected;
     };
+    // clang-format off
     const TCase cases[] = {
         {0.5L, ',', "0,5"}, {0.5L, '.', "0.5"}, {1.0L, ',', "1"}, {0.0L, ',', "0"}, {-0.0L, ',', "0"},
         {0.25L, ',', "0,25"}, {-2.5L, ',', "-2,5"}, {100.0L, ',', "100"}, {0.1L, ',', "0,1"},
@@ -79,6 +85,7 @@ TEST(FormatGeneralFloat, FifteenDigitsPlainWithinTheExponentLimitsElseScientific
         {0.00001L, ',', "1E-5"}, {-2.5e-7L, ',', "-2,5E-7"}, {1e-4000L, ',', "1E-4000"},
         {12.5L, ',', "12,5"},
     };
+    // clang-format on
     for (const TCase& c : cases)
         EXPECT_EQ(FormatGeneralFloat(c.Value, c.Separator), c.Expected) << static_cast<double>(c.Value);
 }
@@ -92,4 +99,4 @@ TEST(FormatGeneralFloat, ReadsBackAsTheValueToFifteenDigits)
     }
 }
 
-} // namespace
+}  // namespace

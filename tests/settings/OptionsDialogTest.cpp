@@ -118,7 +118,9 @@ TEST_F(OptionsDialog, DesignedPlaceCaptionsAndFont)
             {"CheckBoxTestMode", dialog.TabSheetGeneral, {8, 248, 345, 17}, "Режим тестирования"},
             {"EditTestFile", dialog.TabSheetGeneral, {24, 272, 249, 21}, ""},
             {"ButtonTestBrowse", dialog.TabSheetGeneral, {280, 272, 75, 21}, "Обзор..."},
-            {"Label3", dialog.TabSheetPhase, {8, 8, 345, 25},
+            {"Label3",
+             dialog.TabSheetPhase,
+             {8, 8, 345, 25},
              "Настройка восстановления поверхности разности фаз интерферирующих пучков"},
             {"CheckBoxPhase", dialog.TabSheetPhase, {8, 40, 345, 17}, "Восстанавливать поверхность разности фаз"},
             {"CheckBoxShowExtr", dialog.TabSheetPhase, {8, 64, 345, 17}, "Выводить экстремумы на исходное изображение"},
@@ -270,8 +272,8 @@ TEST_F(OptionsDialog, FillsEveryControlFromTheFile)
 TEST_F(OptionsDialog, TheFloatEditsShowTheFloatReadUnderADecimalComma)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"0,25", "0,25"}, {"0.25", "0,5"}, {"abc", "0,5"}, {"", "0,5"}, {" 2,50 ", "2,5"}, {"1e-5", "1E-5"},
-        {"0,0001", "0,0001"}, {"123456789,1234567", "123456789,123457"}};
+        {"0,25", "0,25"},  {"0.25", "0,5"},  {"abc", "0,5"},       {"", "0,5"},
+        {" 2,50 ", "2,5"}, {"1e-5", "1E-5"}, {"0,0001", "0,0001"}, {"123456789,1234567", "123456789,123457"}};
     for (const auto& [stored, shown] : cases) {
         WriteIniString("Phase", "RegressionDelta", stored);
         EXPECT_EQ(Shown(&TOptionsForm::EditRegressionDelta), shown) << '"' << stored << '"';
@@ -355,10 +357,12 @@ TEST_F(OptionsDialog, UncheckedBoxesGreyOutWhatTheySwitchOff)
 {
     Run([](TOptionsForm& d) {
         // Defaults: phase on, smoothing and test mode off.
+        // clang-format off
         const std::vector<QWidget*> phaseControls = {
             d.CheckBoxShowExtr, d.CheckBoxPhaseFixScale, d.CheckBoxPhaseRemoveIncline, d.Label1, d.EditIntensLines,
             d.Label5, d.Label2, d.EditRegressionPoints, d.Label4, d.EditRegressionDelta, d.Label6,
             d.EditRegressionX2};
+        // clang-format on
         struct TGroup {
             QCheckBox* Box;
             std::vector<QWidget*> Controls;
@@ -369,8 +373,10 @@ TEST_F(OptionsDialog, UncheckedBoxesGreyOutWhatTheySwitchOff)
             {d.CheckBoxTimeMA, {d.LabelTimeMA, d.EditTimeMAPeriod}},
             {d.CheckBoxTestMode, {d.EditTestFile, d.ButtonTestBrowse}},
         };
+        // clang-format off
         const std::vector<QWidget*> alwaysEnabled = {d.Label3, d.CheckBoxPhase, d.CheckBoxAvgIntensity,
                                                      d.EditFramesPerSec, d.CheckBoxShowIntens, d.Label9};
+        // clang-format on
         for (const TGroup& g : groups) {
             SCOPED_TRACE(g.Box->objectName().toStdString());
             for (const bool on : {!g.Box->isChecked(), g.Box->isChecked()}) {

@@ -43,6 +43,7 @@ TEST_F(SettingsStoreTest, AnEmptyValueIsEmptyTextButNoNumber)
 
 TEST_F(SettingsStoreTest, IntegersConvertOrFallBack)
 {
+    // clang-format off
     for (const auto& [stored, expected] : {std::pair{" 12", 12}, {"12abc", 5}, {"$10", 16}, {"-0x10", -16},
                                            {"2147483648", 5}, {"\"7\"", 7}, {"12 ; fps", 5}}) {
         Store("[General]\nFramesPerSec=" + std::string(stored) + "\n");
@@ -51,9 +52,16 @@ TEST_F(SettingsStoreTest, IntegersConvertOrFallBack)
 }
 
 TEST_F(SettingsStoreTest, BooleansLookAtTheLowestEightBits)
+// clang-format on
 {
-    for (const auto& [stored, expected] : {std::pair{"0", false}, {"1", true}, {"2", true}, {"256", false},
-                                           {"257", true}, {"-256", false}, {"-1", true}, {"$100", false}}) {
+    for (const auto& [stored, expected] : {std::pair{"0", false},
+                                           {"1", true},
+                                           {"2", true},
+                                           {"256", false},
+                                           {"257", true},
+                                           {"-256", false},
+                                           {"-1", true},
+                                           {"$100", false}}) {
         Store("[General]\nTimeMA=" + std::string(stored) + "\n");
         EXPECT_EQ(ReadIniBool("General", "TimeMA", !expected), expected) << stored;
     }
@@ -93,8 +101,7 @@ TEST_F(SettingsStoreTest, AWriteTouchesOnlyItsOwnSectionAndKey)
     WriteIniString("Window", "WindowState", "2");
     EXPECT_EQ(ReadIniInt("Window", "Left", 0), 10);
     EXPECT_EQ(ReadIniInt("General", "Left", 0), 20);
-    EXPECT_EQ(ReadBytes(IniFileName),
-              "[Window]\r\nLeft=10\r\nWindowState=2\r\n[General]\r\nMode=View\r\nLeft=20\r\n");
+    EXPECT_EQ(ReadBytes(IniFileName), "[Window]\r\nLeft=10\r\nWindowState=2\r\n[General]\r\nMode=View\r\nLeft=20\r\n");
 }
 
 TEST_F(SettingsStoreTest, AWriteThatCannotBeDoneIsLostSilently)
@@ -114,7 +121,8 @@ TEST_F(SettingsStoreTest, TheFirstWriteMakesTheFilesFolderForTheUserAlone)
     EXPECT_EQ(ReadBytes(IniFileName), "[General]\nMode=SearchKlin\n");
     for (const char* folder : {"config", "config/korvan"})
         EXPECT_EQ(std::filesystem::status(PathOf(folder)).permissions() & std::filesystem::perms::all,
-                  std::filesystem::perms::owner_all) << folder;
+                  std::filesystem::perms::owner_all)
+            << folder;
 }
 
 TEST_F(SettingsStoreTest, ThePathIsComputedOnceWhenEmpty)
@@ -137,7 +145,7 @@ TEST_F(SettingsStoreTest, WhatTheUserForbidsIsKeptAndToldOnceForAnUnprivilegedUs
     const auto [uid, gid] = UnprivilegedUser();
     struct TCase {
         const char* Name;
-        const char* Notice; // what the one notice says; null: none, and the write is done
+        const char* Notice;  // what the one notice says; null: none, and the write is done
     };
     const TCase cases[] = {
         {"read-only.ini", "только для чтения"},
@@ -154,8 +162,8 @@ TEST_F(SettingsStoreTest, WhatTheUserForbidsIsKeptAndToldOnceForAnUnprivilegedUs
     }
     fs::permissions(PathOf("read-only.ini"), fs::perms::owner_read | fs::perms::group_read);
     fs::permissions(PathOf("locked/writable.ini"), fs::perms::owner_read | fs::perms::owner_write);
-    fs::permissions(Folder / "locked", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read
-                                           | fs::perms::others_exec);
+    fs::permissions(Folder / "locked",
+                    fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read | fs::perms::others_exec);
 
     const std::optional<std::string> told = RunAsUnprivilegedUser([&] {
         std::vector<std::string> notices;
@@ -189,4 +197,4 @@ TEST_F(SettingsStoreTest, WhatTheUserForbidsIsKeptAndToldOnceForAnUnprivilegedUs
     }
 }
 
-} // namespace
+}  // namespace

@@ -74,8 +74,8 @@ TEST_P(FrameKernels, SmoothHorizontallyMatchesTheReference)
             size_t byteCount = size_t(stride) * size_t(height);
             if (round % 4 == 1)
                 byteCount -= size_t(Uniform(1, 3 * width + 2 * stride)) % byteCount;
-            SCOPED_TRACE(testing::Message() << "period " << period << ", " << width << " x " << height
-                                            << ", stride " << stride << ", bytes " << byteCount);
+            SCOPED_TRACE(testing::Message() << "period " << period << ", " << width << " x " << height << ", stride "
+                                            << stride << ", bytes " << byteCount);
             Bytes frame = RandomBytes(byteCount);
             if (round % 6 == 2)  // long flat runs as well as noise
                 for (size_t i = 0; i < frame.size(); ++i)
@@ -159,8 +159,8 @@ TEST_P(FrameKernels, TimeAverageExamples)
         uint8_t stored, incoming, result;
     };
     const Case cases[] = {
-        {1, 0, 200, 200},    {0, 0, 200, 200},     {-1, 0, 200, 200}, {INT32_MIN, 9, 200, 200},
-        {2, 255, 255, 255},  {2, 100, 201, 150},   {5, 100, 200, 120},
+        {1, 0, 200, 200},   {0, 0, 200, 200},   {-1, 0, 200, 200},  {INT32_MIN, 9, 200, 200},
+        {2, 255, 255, 255}, {2, 100, 201, 150}, {5, 100, 200, 120},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.period);
@@ -216,8 +216,8 @@ TEST_P(FrameKernels, TimeAverageAndStoreLeavesTheAverageInBothFrames)
     for (int32_t period : {-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 16, 17, 20, 100, 1000}) {
         const size_t count = size_t(Uniform(1, 300));
         const size_t newStart = size_t(Uniform(0, 40)), storedStart = size_t(Uniform(0, 40));
-        SCOPED_TRACE(testing::Message() << "period " << period << ", " << count << " bytes at " << newStart
-                                        << " and " << storedStart);
+        SCOPED_TRACE(testing::Message() << "period " << period << ", " << count << " bytes at " << newStart << " and "
+                                        << storedStart);
         const Bytes incoming = RandomBytes(newStart + count + 5), stored = RandomBytes(storedStart + count + 5);
         Bytes expectedNew = incoming, expectedStored = stored;
         Reference::SmoothInTime(expectedNew.data() + newStart, stored.data() + storedStart, count, period);

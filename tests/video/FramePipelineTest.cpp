@@ -24,8 +24,7 @@ protected:
         std::vector<uint8_t> bytes(size_t(stride) * size_t(h), 0);
         for (int32_t y = 0; y < h; ++y)
             for (int32_t x = 0; x < w; ++x)
-                std::copy_n(rowsTopDown[size_t(y)][size_t(x)].begin(), 3,
-                            bytes.begin() + (h - 1 - y) * stride + 3 * x);
+                std::copy_n(rowsTopDown[size_t(y)][size_t(x)].begin(), 3, bytes.begin() + (h - 1 - y) * stride + 3 * x);
         return bytes;
     }
 
@@ -108,7 +107,8 @@ TEST_F(FramePipeline, TheProfileIsTheSelectedRowOrTheColumnMeans)
     EXPECT_EQ(form->IntensityProfile, (std::vector<double>{0, 60, 255, 4.0 / 3}));
 
     // A selection above the frame takes the top row, one below it the last row.
-    for (auto [top, firstEntry] : {std::pair{-5, 9.0}, std::pair{0, 9.0}, std::pair{3, 255.0}, std::pair{1000, 255.0}}) {
+    for (auto [top, firstEntry] :
+         {std::pair{-5, 9.0}, std::pair{0, 9.0}, std::pair{3, 255.0}, std::pair{1000, 255.0}}) {
         form->SelectionRect = TRect{0, top, 1, top + 1};
         Handle(frame);
         EXPECT_EQ(form->IntensityProfile.at(0), firstEntry) << top;

@@ -35,7 +35,7 @@ protected:
         const std::vector<uint8_t> expected = ExpectedFrame(experiment, index);
         const TBitmap& frame = form->FrameBitmap();
         return size_t(frame.ByteCount()) == expected.size() &&
-               std::memcmp(frame.Bits(), expected.data(), expected.size()) == 0;
+            std::memcmp(frame.Bits(), expected.data(), expected.size()) == 0;
     }
 
     // Turns Preview on as the main window does and lets it play until it is off again.
@@ -158,8 +158,9 @@ TEST_F(RecordingSource, SkippedFramesAreReportedOnceAtTheEnd)
     ASSERT_TRUE(Play());
     EXPECT_TRUE(ShowsFrame(4));
     EXPECT_EQ(form->Playback().Skipped, 1u);
-    EXPECT_EQ(messages, std::vector<std::string>{"1 frame of the recording \"" + folder +
-                                                 "\" could not be read and was skipped."});
+    EXPECT_EQ(
+        messages,
+        std::vector<std::string>{"1 frame of the recording \"" + folder + "\" could not be read and was skipped."});
 }
 
 }  // namespace

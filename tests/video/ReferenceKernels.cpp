@@ -5,8 +5,7 @@
 
 namespace Reference {
 
-void SmoothHorizontally(uint8_t* data, int32_t width, int32_t height, int32_t stride, size_t byteCount,
-                        int32_t period)
+void SmoothHorizontally(uint8_t* data, int32_t width, int32_t height, int32_t stride, size_t byteCount, int32_t period)
 {
     for (int64_t pass = 0; pass < int64_t(period) + 1; ++pass)
         for (int32_t r = 0; r < height; ++r) {

@@ -7,8 +7,7 @@
 namespace Reference {
 
 // Rows whose pixel bytes lie within byteCount only; period + 1 passes.
-void SmoothHorizontally(uint8_t* data, int32_t width, int32_t height, int32_t stride, size_t byteCount,
-                        int32_t period);
+void SmoothHorizontally(uint8_t* data, int32_t width, int32_t height, int32_t stride, size_t byteCount, int32_t period);
 // A period below 1 counts as 1.
 void SmoothInTime(uint8_t* newFrame, const uint8_t* oldFrame, size_t count, int32_t period);
 void RowIntensity(const uint8_t* row, int32_t width, double* profile);

@@ -55,4 +55,4 @@ TEST(TestFileLookup, TheDataFolderBesideTheProgramComesBeforeTheInstalledOne)
     EXPECT_TRUE(folders[1].ends_with("/share/korvan")) << folders[1];
 }
 
-} // namespace
+}  // namespace

@@ -20,7 +20,8 @@ std::vector<uint8_t> ReadAll(const std::string& path)
 
 void WriteAll(const std::string& path, const std::vector<uint8_t>& bytes)
 {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 void Put32(std::vector<uint8_t>& bytes, size_t at, uint32_t value)
@@ -50,6 +51,7 @@ protected:
 
 TEST_F(TestImageFile, ReadsAnyDepthInto24BitPixels)
 {
+    // clang-format off
     for (auto [name, format, type] : {std::tuple{"rgb.bmp", QImage::Format_RGB888, "BMP"},
                                       std::tuple{"gray.bmp", QImage::Format_Indexed8, "BMP"},
                                       std::tuple{"rgb.png", QImage::Format_RGB32, "PNG"}}) {
@@ -63,6 +65,7 @@ TEST_F(TestImageFile, ReadsAnyDepthInto24BitPixels)
             EXPECT_EQ(bitmap.Canvas().Pixel(4, 2), (TColor{200, 200, 55}));
         }
     }
+    // clang-format on
 }
 
 TEST_F(TestImageFile, AnEightBitBitmapKeepsItsGreys)
@@ -92,8 +95,10 @@ TEST_F(TestImageFile, ABadFileIsAnErrorThatLeavesTheBitmapAsItWas)
         const char* name;
         std::vector<uint8_t> bytes;
     };
+    // clang-format off
     const Case cases[] = {{"cut.bmp", cutShort},      {"offset.bmp", offsetPastEnd}, {"rle.bmp", rleCutShort},
                           {"header.bmp", headerOnly}, {"text.bmp", text},            {"empty.bmp", {}}};
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WriteAll(Path(c.name), c.bytes);
@@ -146,6 +151,7 @@ TEST_F(TestImageFile, SkippedRunLengthPixelsTakePaletteIndexZero)
         std::vector<uint8_t> bytes;
         std::vector<TColor> rows;  // from the top, four pixels each
     };
+    // clang-format off
     const Case cases[] = {
         {"delta.bmp", MakeBmp(4, 2, 8, 1, kPalette, {2, 1, 0, 2, 1, 0, 1, 1, 0, 0, 4, 2, 0, 1}),
          {kIndex2, kIndex2, kIndex2, kIndex2, kIndex1, kIndex1, kIndex0, kIndex1}},
@@ -158,6 +164,7 @@ TEST_F(TestImageFile, SkippedRunLengthPixelsTakePaletteIndexZero)
         {"past_row_end_and_palette.bmp", MakeBmp(4, 2, 8, 1, kPalette, {9, 2, 0, 0, 0, 3, 1, 1, 7, 0, 0, 1}),
          {kIndex1, kIndex1, clBlack, kIndex0, kIndex2, kIndex2, kIndex2, kIndex2}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WriteAll(Path(c.name), c.bytes);

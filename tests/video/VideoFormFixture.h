@@ -23,8 +23,7 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         capture = std::make_unique<TFakeCapture>();
-        previousSink = SetMessageSink(
-            [this](const std::string& text, TMessageIcon) { messages.push_back(text); });
+        previousSink = SetMessageSink([this](const std::string& text, TMessageIcon) { messages.push_back(text); });
         menu = std::make_unique<QMenu>("&Видео");
         source = menu->addAction("Video &Source");
         format = menu->addAction("Video &Format");
@@ -47,7 +46,10 @@ protected:
         SetMessageSink(previousSink);
     }
 
-    std::string Path(const std::string& name) const { return (dir.path() + "/" + QString::fromStdString(name)).toStdString(); }
+    std::string Path(const std::string& name) const
+    {
+        return (dir.path() + "/" + QString::fromStdString(name)).toStdString();
+    }
 
     // The driver items the form appended, in menu order.
     std::vector<QAction*> DriverItems() const

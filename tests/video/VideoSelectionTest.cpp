@@ -143,6 +143,7 @@ TEST_F(VideoSelection, ClearOverlayLeavesWhatAWipeOfEverythingWould)
         canvas.MoveTo(x, y - 2);
         canvas.LineTo(x, y + 3);
     };
+    // clang-format off
     const std::vector<std::function<void()>> rounds = {
         [&] { cross(0, 0); cross(319, 239); cross(160, 120); },
         [&] { form->SelectionRect = TRect{-20, 5, 400, 100}; cross(0, 239); },
@@ -155,6 +156,7 @@ TEST_F(VideoSelection, ClearOverlayLeavesWhatAWipeOfEverythingWould)
         [&] { form->SelectionRect = TRect{}; canvas.SetPixel(0, 239, clRed); },  // the key pixel too
         [&] { form->FrameBitmap().SetSize(200, 100); form->UpdateLayout(); cross(199, 99); },
     };
+    // clang-format on
     canvas.Pen.Color = clRed;
     for (size_t i = 0; i < rounds.size(); ++i) {
         rounds[i]();

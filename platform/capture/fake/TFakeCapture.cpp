@@ -9,8 +9,7 @@
 
 class TFakeDevice final : public TCaptureDevice {
 public:
-    explicit TFakeDevice(std::shared_ptr<TFakeCaptureDriver> driver)
-        : driver_(std::move(driver))
+    explicit TFakeDevice(std::shared_ptr<TFakeCaptureDriver> driver) : driver_(std::move(driver))
     {
         driver_->device_ = this;
         driver_->log_.push_back("connect");
@@ -23,10 +22,7 @@ public:
         driver_->log_.push_back("disconnect");
     }
 
-    TDeviceCaps Caps() const override
-    {
-        return {Setup().HasOverlay, Setup().HasSourceDialog, Setup().HasFormatDialog};
-    }
+    TDeviceCaps Caps() const override { return {Setup().HasOverlay, Setup().HasSourceDialog, Setup().HasFormatDialog}; }
 
     TFrameSize FrameSize() const override { return {Setup().Width, Setup().Height}; }
 
@@ -61,12 +57,11 @@ public:
     TControlResult SetControl(uint32_t id, int32_t value) override
     {
         auto& controls = driver_->Setup.Controls;
-        const auto control = std::find_if(controls.begin(), controls.end(),
-                                          [id](const TCaptureControl& c) { return c.Id == id; });
+        const auto control =
+            std::find_if(controls.begin(), controls.end(), [id](const TCaptureControl& c) { return c.Id == id; });
         if (control == controls.end())
             return {"The device has no such setting.", {}};
-        if (control->ReadOnly || control->Inactive || value < control->Minimum ||
-            value > control->Maximum)
+        if (control->ReadOnly || control->Inactive || value < control->Minimum || value > control->Maximum)
             return {"\"" + control->Name + "\" was not changed.", {*control}};
         control->Value = value;
         driver_->log_.push_back("control " + std::to_string(id) + "=" + std::to_string(value));
@@ -88,8 +83,7 @@ public:
             return {};
         driver_->Setup.Width = size.Width;
         driver_->Setup.Height = size.Height;
-        driver_->log_.push_back("size " + std::to_string(size.Width) + "x" +
-                                std::to_string(size.Height));
+        driver_->log_.push_back("size " + std::to_string(size.Width) + "x" + std::to_string(size.Height));
         return {};
     }
 
@@ -153,10 +147,7 @@ private:
     bool lost_ = false;
 };
 
-TFakeCaptureDriver::TFakeCaptureDriver(TFakeDriverSetup setup)
-    : Setup(std::move(setup))
-{
-}
+TFakeCaptureDriver::TFakeCaptureDriver(TFakeDriverSetup setup) : Setup(std::move(setup)) {}
 
 bool TFakeCaptureDriver::Streaming() const
 {
@@ -167,8 +158,8 @@ bool TFakeCaptureDriver::DeliverFrame(const std::vector<uint8_t>& bgrTopDown)
 {
     const size_t expected = size_t(std::max(Setup.Width, 0)) * size_t(std::max(Setup.Height, 0)) * 3;
     if (bgrTopDown.size() != expected)
-        throw std::invalid_argument("fake frame of " + std::to_string(bgrTopDown.size()) +
-                                    " bytes, expected " + std::to_string(expected));
+        throw std::invalid_argument("fake frame of " + std::to_string(bgrTopDown.size()) + " bytes, expected " +
+                                    std::to_string(expected));
     return device_ != nullptr && device_->Deliver(bgrTopDown);
 }
 
@@ -212,10 +203,7 @@ struct TFakeCapture::TState {
 namespace {
 class TFakeDriverList final : public TCaptureDriverList {
 public:
-    explicit TFakeDriverList(std::shared_ptr<TFakeDrivers> drivers)
-        : drivers_(std::move(drivers))
-    {
-    }
+    explicit TFakeDriverList(std::shared_ptr<TFakeDrivers> drivers) : drivers_(std::move(drivers)) {}
 
     std::optional<TDriverDescription> Describe(int32_t index) override
     {
@@ -246,8 +234,7 @@ private:
 };
 }  // namespace
 
-TFakeCapture::TFakeCapture()
-    : state_(std::make_shared<TState>())
+TFakeCapture::TFakeCapture() : state_(std::make_shared<TState>())
 {
     std::shared_ptr<TState> state = state_;
     previousList_ = SetCaptureDriverList(std::make_unique<TFakeDriverList>(state->drivers));

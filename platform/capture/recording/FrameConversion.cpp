@@ -36,8 +36,7 @@ void CopyRows(const uint8_t* source, ptrdiff_t stride, TFrameSize size, uint8_t*
                     size_t(size.Width) * 3);
 }
 
-void GenericRows8(const uint8_t* source, ptrdiff_t stride, TSampleLayout layout, TFrameSize size,
-                  uint8_t* frame)
+void GenericRows8(const uint8_t* source, ptrdiff_t stride, TSampleLayout layout, TFrameSize size, uint8_t* frame)
 {
     const size_t frameStride = size_t(FrameStride(size.Width));
     for (int32_t y = 0; y < size.Height; ++y) {
@@ -53,8 +52,7 @@ void GenericRows8(const uint8_t* source, ptrdiff_t stride, TSampleLayout layout,
 
 }  // namespace
 
-void Samples8ToFrame(const uint8_t* source, ptrdiff_t stride, TSampleLayout layout, TFrameSize size,
-                     uint8_t* frame)
+void Samples8ToFrame(const uint8_t* source, ptrdiff_t stride, TSampleLayout layout, TFrameSize size, uint8_t* frame)
 {
     const auto is = [&](TSampleLayout l) {
         return layout.Step == l.Step && layout.Red == l.Red && layout.Green == l.Green && layout.Blue == l.Blue;
@@ -71,8 +69,8 @@ void Samples8ToFrame(const uint8_t* source, ptrdiff_t stride, TSampleLayout layo
         GenericRows8(source, stride, layout, size, frame);
 }
 
-void Samples16ToFrame(const uint8_t* source, ptrdiff_t stride, TSampleLayout layout, bool bigEndian,
-                      int32_t shift, TFrameSize size, uint8_t* frame)
+void Samples16ToFrame(const uint8_t* source, ptrdiff_t stride, TSampleLayout layout, bool bigEndian, int32_t shift,
+                      TFrameSize size, uint8_t* frame)
 {
     const size_t frameStride = size_t(FrameStride(size.Width));
     const auto reduce = [&](const uint8_t* sample) {
@@ -89,8 +87,7 @@ void Samples16ToFrame(const uint8_t* source, ptrdiff_t stride, TSampleLayout lay
     }
 }
 
-uint16_t LargestSample16(const uint8_t* source, ptrdiff_t stride, TSampleLayout layout, bool bigEndian,
-                         TFrameSize size)
+uint16_t LargestSample16(const uint8_t* source, ptrdiff_t stride, TSampleLayout layout, bool bigEndian, TFrameSize size)
 {
     uint16_t largest = 0;
     for (int32_t y = 0; y < size.Height; ++y) {

@@ -24,13 +24,12 @@ inline constexpr TSampleLayout kBgrx{4, 2, 1, 0};  // Qt's 32-bit RGB in memory
 inline constexpr TSampleLayout kRgbx{4, 0, 1, 2};
 
 // 8-bit samples; `stride` bytes from one source row (top first) to the next.
-void Samples8ToFrame(const uint8_t* source, ptrdiff_t stride, TSampleLayout layout, TFrameSize size,
-                     uint8_t* frame);
+void Samples8ToFrame(const uint8_t* source, ptrdiff_t stride, TSampleLayout layout, TFrameSize size, uint8_t* frame);
 
 // 16-bit samples (native byte order unless `bigEndian`) reduced to 8 bits by the
 // recording's fixed rule: shifted right by `shift`, values above 255 clipped.
-void Samples16ToFrame(const uint8_t* source, ptrdiff_t stride, TSampleLayout layout, bool bigEndian,
-                      int32_t shift, TFrameSize size, uint8_t* frame);
+void Samples16ToFrame(const uint8_t* source, ptrdiff_t stride, TSampleLayout layout, bool bigEndian, int32_t shift,
+                      TFrameSize size, uint8_t* frame);
 
 // The largest sample of a 16-bit picture (the colour samples only).
 uint16_t LargestSample16(const uint8_t* source, ptrdiff_t stride, TSampleLayout layout, bool bigEndian,

@@ -30,12 +30,12 @@ inline bool FitsRecordingBudget(TFrameSize size)
 inline std::string TooLargeText(TFrameSize size)
 {
     return "its frame size " + SizeText(size) + " is larger than a recording's frame may be (" +
-           std::to_string(kLargestRecordingPixels) + " pixels)";
+        std::to_string(kLargestRecordingPixels) + " pixels)";
 }
 
 // Frames that could not be read and were skipped during one playback.
 inline std::string SkippedFramesNotice(const std::string& file, uint64_t skipped)
 {
     return std::to_string(skipped) + (skipped == 1 ? " frame" : " frames") + " of the recording \"" + file +
-           "\" could not be read and " + (skipped == 1 ? "was" : "were") + " skipped.";
+        "\" could not be read and " + (skipped == 1 ? "was" : "were") + " skipped.";
 }

@@ -132,18 +132,15 @@ std::unique_ptr<TFrameReader> OpenRecording(const std::string& fileName, TPictur
 {
     int tiffPages = 0;
     switch (KindOf(fileName, &tiffPages)) {
-    case TRecordingKind::Folder:
-        return std::make_unique<TPictureSeriesReader>(fileName, FolderPages(fileName), check);
+    case TRecordingKind::Folder: return std::make_unique<TPictureSeriesReader>(fileName, FolderPages(fileName), check);
     case TRecordingKind::TiffStack: {
         std::vector<TPicturePage> pages;
         for (int page = 0; page < tiffPages; ++page)
             pages.push_back({fileName, page, "tiff"});
         return std::make_unique<TPictureSeriesReader>(fileName, std::move(pages), check);
     }
-    case TRecordingKind::Video:
-        return std::make_unique<TVideoReader>(fileName);
-    case TRecordingKind::None:
-        break;
+    case TRecordingKind::Video: return std::make_unique<TVideoReader>(fileName);
+    case TRecordingKind::None: break;
     }
     std::string why = "it is not a recording";
     std::error_code error;

@@ -11,8 +11,8 @@ int OpenRegularFile(const std::string& name, std::string& why)
     // O_NONBLOCK: opening a FIFO would otherwise wait for a writer.
     const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
-        why = errno == ENOENT || errno == ENOTDIR ? "it is not found" : std::string("it cannot be opened (") +
-                                                                           std::strerror(errno) + ")";
+        why = errno == ENOENT || errno == ENOTDIR ? "it is not found"
+                                                  : std::string("it cannot be opened (") + std::strerror(errno) + ")";
         return -1;
     }
     struct stat info {};

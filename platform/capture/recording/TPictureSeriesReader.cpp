@@ -24,9 +24,7 @@ std::string FileName(const std::string& path)
 }  // namespace
 
 TPictureSeriesReader::TPictureSeriesReader(std::string name, std::vector<TPicturePage> pages, TPictureCheck check)
-    : name_(std::move(name))
-    , pages_(std::move(pages))
-    , check_(check)
+    : name_(std::move(name)), pages_(std::move(pages)), check_(check)
 {
     if (pages_.empty())
         FailRecording(name_, "it holds no pictures (BMP, PNG or TIFF)");
@@ -57,11 +55,11 @@ TPictureSeriesReader::TPictureSeriesReader(std::string name, std::vector<TPictur
             if (!FitsRecordingBudget(size_))
                 FailRecording(name_, TooLargeText(size_));
         } else if (size.Width > 0 && size != size_) {
-            const std::string where =
-                pages_.front().File == page.File ? "page " + std::to_string(page.Page + 1)
-                                                 : "picture \"" + FileName(page.File) + "\"";
-            FailRecording(name_, where + " is " + SizeText(size) + ", but the recording begins at " +
-                                     SizeText(size_) + "; all pictures must have one size");
+            const std::string where = pages_.front().File == page.File ? "page " + std::to_string(page.Page + 1)
+                                                                       : "picture \"" + FileName(page.File) + "\"";
+            FailRecording(name_,
+                          where + " is " + SizeText(size) + ", but the recording begins at " + SizeText(size_) +
+                              "; all pictures must have one size");
         }
     }
 }
@@ -84,8 +82,9 @@ int32_t TPictureSeriesReader::Next(uint8_t* frame)
             continue;
         }
         if (SizeOf(image->size()) != size_)
-            FailRecording(name_, "picture " + std::to_string(number) + " is " + SizeText(SizeOf(image->size())) +
-                                     ", but the recording begins at " + SizeText(size_));
+            FailRecording(name_,
+                          "picture " + std::to_string(number) + " is " + SizeText(SizeOf(image->size())) +
+                              ", but the recording begins at " + SizeText(size_));
         Convert(*image, frame);
         return int32_t(number);
     }
@@ -133,20 +132,12 @@ void TPictureSeriesReader::Convert(const QImage& image, uint8_t* frame)
         Samples16ToFrame(image.constBits(), stride, layout, false, *shift_, size_, frame);
         return;
     }
-    case QImage::Format_Grayscale8:
-        Samples8ToFrame(image.constBits(), stride, kGrey, size_, frame);
-        return;
+    case QImage::Format_Grayscale8: Samples8ToFrame(image.constBits(), stride, kGrey, size_, frame); return;
     case QImage::Format_RGB32:
     case QImage::Format_ARGB32:
-    case QImage::Format_ARGB32_Premultiplied:
-        Samples8ToFrame(image.constBits(), stride, kBgrx, size_, frame);
-        return;
-    case QImage::Format_RGB888:
-        Samples8ToFrame(image.constBits(), stride, kRgb, size_, frame);
-        return;
-    case QImage::Format_BGR888:
-        Samples8ToFrame(image.constBits(), stride, kBgr, size_, frame);
-        return;
+    case QImage::Format_ARGB32_Premultiplied: Samples8ToFrame(image.constBits(), stride, kBgrx, size_, frame); return;
+    case QImage::Format_RGB888: Samples8ToFrame(image.constBits(), stride, kRgb, size_, frame); return;
+    case QImage::Format_BGR888: Samples8ToFrame(image.constBits(), stride, kBgr, size_, frame); return;
     default: {
         const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
         Samples8ToFrame(rgb.constBits(), rgb.bytesPerLine(), kBgrx, size_, frame);

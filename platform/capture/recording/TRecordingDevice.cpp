@@ -6,8 +6,7 @@
 #include <stdexcept>
 
 TRecordingDevice::TRecordingDevice(std::string name, std::unique_ptr<TFrameReader> reader)
-    : name_(std::move(name))
-    , reader_(std::move(reader))
+    : name_(std::move(name)), reader_(std::move(reader))
 {
     const uint32_t bytes = FrameBytes(reader_->Size());
     if (bytes == 0)

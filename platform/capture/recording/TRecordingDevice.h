@@ -43,11 +43,11 @@ private:
 
     std::string name_;
     std::unique_ptr<TFrameReader> reader_;
-    std::vector<uint8_t> shown_;   // the frame handed over last
-    std::vector<uint8_t> ahead_;   // the frame to hand over next
+    std::vector<uint8_t> shown_;  // the frame handed over last
+    std::vector<uint8_t> ahead_;  // the frame to hand over next
     int32_t shownNumber_ = 0;
-    int32_t aheadNumber_ = 0;      // 0: nothing left
-    std::string failure_;          // why reading ahead failed; reported on the next tick
+    int32_t aheadNumber_ = 0;  // 0: nothing left
+    std::string failure_;  // why reading ahead failed; reported on the next tick
     TFrameSink* sink_ = nullptr;
     // While a frame is with the sink, a nested event loop (a message box) must
     // not hand over the next one into the buffer still in use.

@@ -34,8 +34,7 @@ int RefuseToOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary
 
 }  // namespace
 
-TVideoInput::TVideoInput(const std::string& fileName)
-    : name_(fileName)
+TVideoInput::TVideoInput(const std::string& fileName) : name_(fileName)
 {
     std::string why;
     fd_ = OpenRegularFile(fileName, why);
@@ -45,8 +44,7 @@ TVideoInput::TVideoInput(const std::string& fileName)
 }
 
 TVideoInput::TVideoInput(const std::string& name, std::shared_ptr<const std::vector<uint8_t>> bytes)
-    : name_(name)
-    , bytes_(std::move(bytes))
+    : name_(name), bytes_(std::move(bytes))
 {
     Open();
 }
@@ -132,10 +130,8 @@ int64_t TVideoInput::Seek(void* opaque, int64_t offset, int whence)
     const int64_t size = input.Size();
     int64_t position = offset;
     switch (whence & ~AVSEEK_FORCE) {
-    case AVSEEK_SIZE:
-        return size;
-    case SEEK_SET:
-        break;
+    case AVSEEK_SIZE: return size;
+    case SEEK_SET: break;
     case SEEK_CUR:
         if (__builtin_add_overflow(input.position_, offset, &position))
             return AVERROR(EINVAL);
@@ -144,8 +140,7 @@ int64_t TVideoInput::Seek(void* opaque, int64_t offset, int whence)
         if (size < 0 || __builtin_add_overflow(size, offset, &position))
             return AVERROR(EINVAL);
         break;
-    default:
-        return AVERROR(EINVAL);
+    default: return AVERROR(EINVAL);
     }
     if (position < 0)
         return AVERROR(EINVAL);

@@ -52,9 +52,8 @@ struct TDeepFormat {
     bool BigEndian;
 };
 constexpr TDeepFormat kDeepFormats[] = {
-    {AV_PIX_FMT_GRAY16LE, kGrey, false}, {AV_PIX_FMT_GRAY16BE, kGrey, true},
-    {AV_PIX_FMT_RGB48LE, kRgb, false},   {AV_PIX_FMT_RGB48BE, kRgb, true},
-    {AV_PIX_FMT_BGR48LE, kBgr, false},   {AV_PIX_FMT_BGR48BE, kBgr, true},
+    {AV_PIX_FMT_GRAY16LE, kGrey, false}, {AV_PIX_FMT_GRAY16BE, kGrey, true}, {AV_PIX_FMT_RGB48LE, kRgb, false},
+    {AV_PIX_FMT_RGB48BE, kRgb, true},    {AV_PIX_FMT_BGR48LE, kBgr, false},  {AV_PIX_FMT_BGR48BE, kBgr, true},
 };
 
 const TDeepFormat* DeepFormat(int format)
@@ -78,15 +77,13 @@ struct TVideoReader::TState {
     bool Drained = false;  // the end of the file was sent to the decoder
 };
 
-TVideoReader::TVideoReader(std::string fileName)
-    : fileName_(std::move(fileName))
+TVideoReader::TVideoReader(std::string fileName) : fileName_(std::move(fileName))
 {
     Start();
 }
 
 TVideoReader::TVideoReader(std::string name, std::shared_ptr<const std::vector<uint8_t>> bytes)
-    : fileName_(std::move(name))
-    , bytes_(std::move(bytes))
+    : fileName_(std::move(name)), bytes_(std::move(bytes))
 {
     Start();
 }
@@ -131,8 +128,9 @@ void TVideoReader::Open()
         FailRecording(fileName_, "it is not a recording (it holds no video)");
     const AVCodecParameters* parameters = format->streams[std::max(state->Stream, 0)]->codecpar;
     if (state->Stream < 0 || codec == nullptr)
-        FailRecording(fileName_, std::string("its video codec \"") + avcodec_get_name(parameters->codec_id) +
-                                     "\" is not supported");
+        FailRecording(fileName_,
+                      std::string("its video codec \"") + avcodec_get_name(parameters->codec_id) +
+                          "\" is not supported");
     state->Codec.reset(avcodec_alloc_context3(codec));
     if (!state->Codec || avcodec_parameters_to_context(state->Codec.get(), parameters) < 0)
         throw std::bad_alloc();
@@ -199,8 +197,9 @@ int32_t TVideoReader::Next(uint8_t* frame)
     const AVFrame& decoded = *state_->Frame;
     const TFrameSize size{decoded.width, decoded.height};
     if (size != size_)
-        FailRecording(fileName_, "frame " + std::to_string(number_) + " is " + SizeText(size) +
-                                     ", but the recording begins at " + SizeText(size_));
+        FailRecording(fileName_,
+                      "frame " + std::to_string(number_) + " is " + SizeText(size) + ", but the recording begins at " +
+                          SizeText(size_));
     Convert(frame);
     av_frame_unref(state_->Frame.get());
     return number_;
@@ -211,8 +210,8 @@ void TVideoReader::Convert(uint8_t* frame)
     const AVFrame& decoded = *state_->Frame;
     if (const TDeepFormat* deep = DeepFormat(decoded.format)) {
         if (!shift_)
-            shift_ = ShiftFor16Bit(LargestSample16(decoded.data[0], decoded.linesize[0], deep->Layout,
-                                                   deep->BigEndian, size_));
+            shift_ = ShiftFor16Bit(
+                LargestSample16(decoded.data[0], decoded.linesize[0], deep->Layout, deep->BigEndian, size_));
         Samples16ToFrame(decoded.data[0], decoded.linesize[0], deep->Layout, deep->BigEndian, *shift_, size_, frame);
         return;
     }
@@ -225,11 +224,12 @@ void TVideoReader::Convert(uint8_t* frame)
         return;
     }
     state_->Scale.reset(sws_getCachedContext(state_->Scale.release(), size_.Width, size_.Height,
-                                             AVPixelFormat(decoded.format), size_.Width, size_.Height,
-                                             AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr, nullptr, nullptr));
+                                             AVPixelFormat(decoded.format), size_.Width, size_.Height, AV_PIX_FMT_BGR24,
+                                             SWS_BILINEAR, nullptr, nullptr, nullptr));
     if (!state_->Scale)
-        FailRecording(fileName_, std::string("its pixel format \"") +
-                                     av_get_pix_fmt_name(AVPixelFormat(decoded.format)) + "\" cannot be converted");
+        FailRecording(fileName_,
+                      std::string("its pixel format \"") + av_get_pix_fmt_name(AVPixelFormat(decoded.format)) +
+                          "\" cannot be converted");
     // libswscale's SIMD paths write whole blocks of pixels and want aligned rows:
     // it converts into a picture of its own, padded and aligned, whose rows are
     // then turned bottom-up into the frame.
@@ -241,14 +241,13 @@ void TVideoReader::Convert(uint8_t* frame)
         if (av_frame_get_buffer(&converted, 64) < 0)
             throw std::bad_alloc();
     }
-    sws_scale(state_->Scale.get(), decoded.data, decoded.linesize, 0, size_.Height, converted.data,
-              converted.linesize);
+    sws_scale(state_->Scale.get(), decoded.data, decoded.linesize, 0, size_.Height, converted.data, converted.linesize);
     Samples8ToFrame(converted.data[0], converted.linesize[0], kBgr, size_, frame);
 }
 
 bool HasVideoName(const std::string& fileName)
 {
-    static constexpr std::string_view kVideoNames[] = {".avi", ".mp4", ".m4v", ".mkv", ".mov", ".webm",
+    static constexpr std::string_view kVideoNames[] = {".avi", ".mp4",   ".m4v",  ".mkv", ".mov", ".webm",
                                                        ".nut", ".mjpeg", ".mjpg", ".y4m", ".mpg", ".mpeg"};
     const size_t dot = fileName.rfind('.');
     std::string suffix = dot == std::string::npos ? std::string() : fileName.substr(dot);

@@ -20,14 +20,11 @@ constexpr TMosaic kGrbg{1, 0, 2, 1};
 constexpr TMosaic kRggb{0, 1, 1, 2};
 
 const TDeepEntry kDeepFormats[] = {
-    {V4L2_PIX_FMT_Y10, 10, {}},          {V4L2_PIX_FMT_Y12, 12, {}},
-    {V4L2_PIX_FMT_Y14, 14, {}},          {V4L2_PIX_FMT_Y16, 16, {}},
-    {V4L2_PIX_FMT_Y10P, 10, {}},         {V4L2_PIX_FMT_Y12P, 12, {}},
-    {V4L2_PIX_FMT_Y10BPACK, 10, {}},     {V4L2_PIX_FMT_SBGGR10, 10, kBggr},
-    {V4L2_PIX_FMT_SGBRG10, 10, kGbrg},   {V4L2_PIX_FMT_SGRBG10, 10, kGrbg},
-    {V4L2_PIX_FMT_SRGGB10, 10, kRggb},   {V4L2_PIX_FMT_SBGGR12, 12, kBggr},
-    {V4L2_PIX_FMT_SGBRG12, 12, kGbrg},   {V4L2_PIX_FMT_SGRBG12, 12, kGrbg},
-    {V4L2_PIX_FMT_SRGGB12, 12, kRggb},
+    {V4L2_PIX_FMT_Y10, 10, {}},        {V4L2_PIX_FMT_Y12, 12, {}},        {V4L2_PIX_FMT_Y14, 14, {}},
+    {V4L2_PIX_FMT_Y16, 16, {}},        {V4L2_PIX_FMT_Y10P, 10, {}},       {V4L2_PIX_FMT_Y12P, 12, {}},
+    {V4L2_PIX_FMT_Y10BPACK, 10, {}},   {V4L2_PIX_FMT_SBGGR10, 10, kBggr}, {V4L2_PIX_FMT_SGBRG10, 10, kGbrg},
+    {V4L2_PIX_FMT_SGRBG10, 10, kGrbg}, {V4L2_PIX_FMT_SRGGB10, 10, kRggb}, {V4L2_PIX_FMT_SBGGR12, 12, kBggr},
+    {V4L2_PIX_FMT_SGBRG12, 12, kGbrg}, {V4L2_PIX_FMT_SGRBG12, 12, kGrbg}, {V4L2_PIX_FMT_SRGGB12, 12, kRggb},
 };
 
 const TDeepEntry* Find(uint32_t pixelFormat)
@@ -115,20 +112,16 @@ std::optional<TDeepFormat> DeepFormat(uint32_t pixelFormat)
 uint64_t DeepRowBytes(uint32_t pixelFormat, uint32_t width)
 {
     switch (pixelFormat) {
-    case V4L2_PIX_FMT_Y10P:
-        return (uint64_t(width) + 3) / 4 * 5;
-    case V4L2_PIX_FMT_Y12P:
-        return (uint64_t(width) + 1) / 2 * 3;
+    case V4L2_PIX_FMT_Y10P: return (uint64_t(width) + 3) / 4 * 5;
+    case V4L2_PIX_FMT_Y12P: return (uint64_t(width) + 1) / 2 * 3;
     case V4L2_PIX_FMT_Y10BPACK:
         // One byte more for the last sample's pair read.
         return (uint64_t(width) * 10 + 7) / 8;
-    default:
-        return uint64_t(width) * 2;
+    default: return uint64_t(width) * 2;
     }
 }
 
-bool UnpackDeepFrame(const v4l2_pix_format& pix, const uint8_t* data, uint32_t size,
-                     std::vector<uint16_t>& samples)
+bool UnpackDeepFrame(const v4l2_pix_format& pix, const uint8_t* data, uint32_t size, std::vector<uint16_t>& samples)
 {
     const TDeepEntry* entry = Find(pix.pixelformat);
     if (entry == nullptr || pix.width == 0 || pix.height == 0)
@@ -154,8 +147,7 @@ bool UnpackDeepFrame(const v4l2_pix_format& pix, const uint8_t* data, uint32_t s
     return true;
 }
 
-void DeepToBgr(const std::vector<uint16_t>& samples, int32_t channels, int32_t shift,
-               std::vector<uint8_t>& bgr)
+void DeepToBgr(const std::vector<uint16_t>& samples, int32_t channels, int32_t shift, std::vector<uint8_t>& bgr)
 {
     const size_t pixels = channels > 0 ? samples.size() / size_t(channels) : 0;
     bgr.resize(pixels * 3);

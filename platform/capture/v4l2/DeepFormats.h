@@ -17,7 +17,7 @@
 // samples, demosaiced bilinearly.
 
 struct TDeepFormat {
-    int32_t Bits = 0;      // significant bits a sample; 16 for Y16, whose depth is unknown
+    int32_t Bits = 0;  // significant bits a sample; 16 for Y16, whose depth is unknown
     int32_t Channels = 0;  // of the unpacked frame: 1 grey, 3 red-green-blue
 };
 
@@ -27,13 +27,11 @@ std::optional<TDeepFormat> DeepFormat(uint32_t pixelFormat);
 // Unpacks one frame of `pix` (a deep format; rows `bytesperline` apart) into
 // `samples`: Channels samples a pixel, top row first. False when the frame is
 // shorter than its rows need, or too small to demosaic (below 2 x 2).
-bool UnpackDeepFrame(const v4l2_pix_format& pix, const uint8_t* data, uint32_t size,
-                     std::vector<uint16_t>& samples);
+bool UnpackDeepFrame(const v4l2_pix_format& pix, const uint8_t* data, uint32_t size, std::vector<uint16_t>& samples);
 
 // The bytes one row of `width` pixels of a deep format takes, packing included.
 uint64_t DeepRowBytes(uint32_t pixelFormat, uint32_t width);
 
 // Reduces unpacked samples to packed 24-bit BGR, top row first, by the rule that
 // maps 16-bit recordings to 8 bits: shifted right by `shift`, clipped at 255.
-void DeepToBgr(const std::vector<uint16_t>& samples, int32_t channels, int32_t shift,
-               std::vector<uint8_t>& bgr);
+void DeepToBgr(const std::vector<uint16_t>& samples, int32_t channels, int32_t shift, std::vector<uint8_t>& bgr);

@@ -38,22 +38,22 @@ const libv4l_dev_ops kDeviceOps = [] {
 // The source formats of libv4lconvert's conversion to BGR24 (the ones that need
 // helper programs left out).
 constexpr uint32_t kConvertedFormats[] = {
-    V4L2_PIX_FMT_RGB24,      V4L2_PIX_FMT_BGR24,     V4L2_PIX_FMT_YUV420,   V4L2_PIX_FMT_YVU420,
-    V4L2_PIX_FMT_RGB565,     V4L2_PIX_FMT_BGR32,     V4L2_PIX_FMT_RGB32,    V4L2_PIX_FMT_XBGR32,
-    V4L2_PIX_FMT_XRGB32,     V4L2_PIX_FMT_ABGR32,    V4L2_PIX_FMT_ARGB32,   V4L2_PIX_FMT_YUYV,
-    V4L2_PIX_FMT_YVYU,       V4L2_PIX_FMT_UYVY,      V4L2_PIX_FMT_NV16,     V4L2_PIX_FMT_NV61,
-    V4L2_PIX_FMT_SPCA501,    V4L2_PIX_FMT_SPCA505,   V4L2_PIX_FMT_SPCA508,  V4L2_PIX_FMT_CIT_YYVYUY,
-    V4L2_PIX_FMT_KONICA420,  V4L2_PIX_FMT_SN9C20X_I420, V4L2_PIX_FMT_M420,  V4L2_PIX_FMT_HM12,
-    V4L2_PIX_FMT_NV12,       V4L2_PIX_FMT_CPIA1,     V4L2_PIX_FMT_MJPEG,    V4L2_PIX_FMT_JPEG,
-    V4L2_PIX_FMT_PJPG,       V4L2_PIX_FMT_JPGL,      V4L2_PIX_FMT_SBGGR8,   V4L2_PIX_FMT_SGBRG8,
-    V4L2_PIX_FMT_SGRBG8,     V4L2_PIX_FMT_SRGGB8,    V4L2_PIX_FMT_STV0680,  V4L2_PIX_FMT_SBGGR10P,
-    V4L2_PIX_FMT_SGBRG10P,   V4L2_PIX_FMT_SGRBG10P,  V4L2_PIX_FMT_SRGGB10P, V4L2_PIX_FMT_SBGGR10,
-    V4L2_PIX_FMT_SGBRG10,    V4L2_PIX_FMT_SGRBG10,   V4L2_PIX_FMT_SRGGB10,  V4L2_PIX_FMT_SBGGR16,
-    V4L2_PIX_FMT_SGBRG16,    V4L2_PIX_FMT_SGRBG16,   V4L2_PIX_FMT_SRGGB16,  V4L2_PIX_FMT_SPCA561,
-    V4L2_PIX_FMT_SN9C10X,    V4L2_PIX_FMT_SN9C2028,  V4L2_PIX_FMT_PAC207,   V4L2_PIX_FMT_MR97310A,
-    V4L2_PIX_FMT_JL2005BCD,  V4L2_PIX_FMT_SQ905C,    V4L2_PIX_FMT_SE401,    V4L2_PIX_FMT_GREY,
-    V4L2_PIX_FMT_Y4,         V4L2_PIX_FMT_Y6,        V4L2_PIX_FMT_Y10BPACK, V4L2_PIX_FMT_Y16,
-    V4L2_PIX_FMT_Y16_BE,     V4L2_PIX_FMT_HSV32,     V4L2_PIX_FMT_HSV24,
+    V4L2_PIX_FMT_RGB24,     V4L2_PIX_FMT_BGR24,        V4L2_PIX_FMT_YUV420,   V4L2_PIX_FMT_YVU420,
+    V4L2_PIX_FMT_RGB565,    V4L2_PIX_FMT_BGR32,        V4L2_PIX_FMT_RGB32,    V4L2_PIX_FMT_XBGR32,
+    V4L2_PIX_FMT_XRGB32,    V4L2_PIX_FMT_ABGR32,       V4L2_PIX_FMT_ARGB32,   V4L2_PIX_FMT_YUYV,
+    V4L2_PIX_FMT_YVYU,      V4L2_PIX_FMT_UYVY,         V4L2_PIX_FMT_NV16,     V4L2_PIX_FMT_NV61,
+    V4L2_PIX_FMT_SPCA501,   V4L2_PIX_FMT_SPCA505,      V4L2_PIX_FMT_SPCA508,  V4L2_PIX_FMT_CIT_YYVYUY,
+    V4L2_PIX_FMT_KONICA420, V4L2_PIX_FMT_SN9C20X_I420, V4L2_PIX_FMT_M420,     V4L2_PIX_FMT_HM12,
+    V4L2_PIX_FMT_NV12,      V4L2_PIX_FMT_CPIA1,        V4L2_PIX_FMT_MJPEG,    V4L2_PIX_FMT_JPEG,
+    V4L2_PIX_FMT_PJPG,      V4L2_PIX_FMT_JPGL,         V4L2_PIX_FMT_SBGGR8,   V4L2_PIX_FMT_SGBRG8,
+    V4L2_PIX_FMT_SGRBG8,    V4L2_PIX_FMT_SRGGB8,       V4L2_PIX_FMT_STV0680,  V4L2_PIX_FMT_SBGGR10P,
+    V4L2_PIX_FMT_SGBRG10P,  V4L2_PIX_FMT_SGRBG10P,     V4L2_PIX_FMT_SRGGB10P, V4L2_PIX_FMT_SBGGR10,
+    V4L2_PIX_FMT_SGBRG10,   V4L2_PIX_FMT_SGRBG10,      V4L2_PIX_FMT_SRGGB10,  V4L2_PIX_FMT_SBGGR16,
+    V4L2_PIX_FMT_SGBRG16,   V4L2_PIX_FMT_SGRBG16,      V4L2_PIX_FMT_SRGGB16,  V4L2_PIX_FMT_SPCA561,
+    V4L2_PIX_FMT_SN9C10X,   V4L2_PIX_FMT_SN9C2028,     V4L2_PIX_FMT_PAC207,   V4L2_PIX_FMT_MR97310A,
+    V4L2_PIX_FMT_JL2005BCD, V4L2_PIX_FMT_SQ905C,       V4L2_PIX_FMT_SE401,    V4L2_PIX_FMT_GREY,
+    V4L2_PIX_FMT_Y4,        V4L2_PIX_FMT_Y6,           V4L2_PIX_FMT_Y10BPACK, V4L2_PIX_FMT_Y16,
+    V4L2_PIX_FMT_Y16_BE,    V4L2_PIX_FMT_HSV32,        V4L2_PIX_FMT_HSV24,
 };
 
 v4l2_format Bgr24Format(uint32_t width, uint32_t height)
@@ -70,10 +70,7 @@ v4l2_format Bgr24Format(uint32_t width, uint32_t height)
 }
 }  // namespace
 
-TV4l2Converter::TV4l2Converter(v4lconvert_data* data)
-    : data_(data)
-{
-}
+TV4l2Converter::TV4l2Converter(v4lconvert_data* data) : data_(data) {}
 
 TV4l2Converter::~TV4l2Converter()
 {
@@ -83,7 +80,7 @@ TV4l2Converter::~TV4l2Converter()
 bool TV4l2Converter::Converts(uint32_t pixelFormat)
 {
     return std::find(std::begin(kConvertedFormats), std::end(kConvertedFormats), pixelFormat) !=
-           std::end(kConvertedFormats);
+        std::end(kConvertedFormats);
 }
 
 std::unique_ptr<TV4l2Converter> TV4l2Converter::Create(const TV4l2Node& node)
@@ -103,14 +100,13 @@ std::optional<v4l2_format> TV4l2Converter::SourceFormatFor(TFrameSize size)
     return source;
 }
 
-bool TV4l2Converter::Convert(const v4l2_format& source, const uint8_t* data, uint32_t size,
-                             std::vector<uint8_t>& bgr)
+bool TV4l2Converter::Convert(const v4l2_format& source, const uint8_t* data, uint32_t size, std::vector<uint8_t>& bgr)
 {
     const v4l2_format target = Bgr24Format(source.fmt.pix.width, source.fmt.pix.height);
     if (bgr.size() < target.fmt.pix.sizeimage)
         return false;
     // libv4lconvert takes the source as writable but only reads it.
-    const int written = v4lconvert_convert(data_, &source, &target, const_cast<uint8_t*>(data),
-                                           int(size), bgr.data(), int(bgr.size()));
+    const int written =
+        v4lconvert_convert(data_, &source, &target, const_cast<uint8_t*>(data), int(size), bgr.data(), int(bgr.size()));
     return written == int(target.fmt.pix.sizeimage);
 }

@@ -32,8 +32,7 @@ public:
     std::optional<v4l2_format> SourceFormatFor(TFrameSize size);
     // Converts one frame captured in `source` to BGR24, top row first, into
     // `bgr` (3 * width * height bytes). False for a frame that does not convert.
-    bool Convert(const v4l2_format& source, const uint8_t* data, uint32_t size,
-                 std::vector<uint8_t>& bgr);
+    bool Convert(const v4l2_format& source, const uint8_t* data, uint32_t size, std::vector<uint8_t>& bgr);
 
 private:
     explicit TV4l2Converter(v4lconvert_data* data);

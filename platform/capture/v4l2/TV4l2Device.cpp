@@ -68,15 +68,11 @@ std::string Quoted(const std::string& text)
 std::string RefusalReason(int error)
 {
     switch (error) {
-    case EACCES:
-        return "the device does not allow it now (an automatic setting may be on)";
-    case EBUSY:
-        return "the device is busy";
+    case EACCES: return "the device does not allow it now (an automatic setting may be on)";
+    case EBUSY: return "the device is busy";
     case EINVAL:
-    case ERANGE:
-        return "the device does not accept this value";
-    case EIO:
-        return "the device reported an error";
+    case ERANGE: return "the device does not accept this value";
+    case EIO: return "the device reported an error";
     default:
         return MeansUnplugged(error) ? "the device was disconnected"
                                      : "the device refused it (error " + std::to_string(error) + ")";
@@ -97,8 +93,8 @@ std::optional<int64_t> MonotonicUs(const v4l2_buffer& buffer)
 {
     constexpr int64_t kMostSeconds = INT64_MAX / 1000000 - 1;
     const timeval& time = buffer.timestamp;
-    if ((buffer.flags & V4L2_BUF_FLAG_TIMESTAMP_MASK) != V4L2_BUF_FLAG_TIMESTAMP_MONOTONIC ||
-        time.tv_sec < 0 || time.tv_sec > kMostSeconds || time.tv_usec < 0 || time.tv_usec >= 1000000)
+    if ((buffer.flags & V4L2_BUF_FLAG_TIMESTAMP_MASK) != V4L2_BUF_FLAG_TIMESTAMP_MONOTONIC || time.tv_sec < 0 ||
+        time.tv_sec > kMostSeconds || time.tv_usec < 0 || time.tv_usec >= 1000000)
         return std::nullopt;
     const int64_t us = int64_t(time.tv_sec) * 1000000 + time.tv_usec;
     return us > 0 ? std::optional<int64_t>(us) : std::nullopt;
@@ -115,41 +111,30 @@ uint64_t OwnFrameBytes(const v4l2_pix_format& pix)
     case V4L2_PIX_FMT_YUV420:
     case V4L2_PIX_FMT_YVU420:
     case V4L2_PIX_FMT_NV12:
-    case V4L2_PIX_FMT_NV21:
-        return std::min<uint64_t>(lines * 3 / 2, pix.sizeimage);
+    case V4L2_PIX_FMT_NV21: return std::min<uint64_t>(lines * 3 / 2, pix.sizeimage);
     case V4L2_PIX_FMT_YUV422P:
     case V4L2_PIX_FMT_NV16:
-    case V4L2_PIX_FMT_NV61:
-        return std::min<uint64_t>(lines * 2, pix.sizeimage);
-    default:
-        return std::min<uint64_t>(lines, pix.sizeimage);
+    case V4L2_PIX_FMT_NV61: return std::min<uint64_t>(lines * 2, pix.sizeimage);
+    default: return std::min<uint64_t>(lines, pix.sizeimage);
     }
 }
 }  // namespace
 
-TV4l2Device::TV4l2Device(std::unique_ptr<TV4l2Node> node,
-                         std::unique_ptr<TV4l2Converter> converter, const TV4l2Options& options,
-                         std::string path, std::string card)
-    : node_(std::move(node))
-    , converter_(std::move(converter))
-    , stream_(*node_)
-    , options_(options)
-    , path_(std::move(path))
-    , card_(std::move(card))
-    , notifier_(node_->Fd(), QSocketNotifier::Read)
+TV4l2Device::TV4l2Device(std::unique_ptr<TV4l2Node> node, std::unique_ptr<TV4l2Converter> converter,
+                         const TV4l2Options& options, std::string path, std::string card)
+    : node_(std::move(node)), converter_(std::move(converter)), stream_(*node_), options_(options),
+      path_(std::move(path)), card_(std::move(card)), notifier_(node_->Fd(), QSocketNotifier::Read)
 {
     notifier_.setEnabled(false);
-    connect(&notifier_, &QSocketNotifier::activated, this,
-            [this] { GuardEvent([this] { HandleReadable(); }); });
+    connect(&notifier_, &QSocketNotifier::activated, this, [this] { GuardEvent([this] { HandleReadable(); }); });
     watchdog_.setSingleShot(true);
     watchdog_.setInterval(options_.FrameTimeoutMs);
     connect(&watchdog_, &QTimer::timeout, this, [this] {
         GuardEvent([this] { Fail(damagedInARow_ > 0 ? kCaptureFramesDamaged : kCaptureDeviceSilent); });
     });
     unplugCheck_.setSingleShot(true);
-    connect(&unplugCheck_, &QTimer::timeout, this, [this] {
-        GuardEvent([this] { Fail(NodeGone() ? kCaptureDeviceLost : kCaptureDeviceError); });
-    });
+    connect(&unplugCheck_, &QTimer::timeout, this,
+            [this] { GuardEvent([this] { Fail(NodeGone() ? kCaptureDeviceLost : kCaptureDeviceError); }); });
 }
 
 TV4l2Device::~TV4l2Device()
@@ -157,8 +142,7 @@ TV4l2Device::~TV4l2Device()
     Stop();
 }
 
-std::unique_ptr<TV4l2Device> TV4l2Device::Open(std::shared_ptr<TV4l2Io> io,
-                                               const std::string& path,
+std::unique_ptr<TV4l2Device> TV4l2Device::Open(std::shared_ptr<TV4l2Io> io, const std::string& path,
                                                const TV4l2Options& options)
 {
     std::unique_ptr<TV4l2Node> node = TV4l2Node::Open(std::move(io), path);
@@ -170,15 +154,14 @@ std::unique_ptr<TV4l2Device> TV4l2Device::Open(std::shared_ptr<TV4l2Io> io,
     std::unique_ptr<TV4l2Converter> converter = TV4l2Converter::Create(*node);
     if (!converter)
         return nullptr;
-    std::unique_ptr<TV4l2Device> device(new TV4l2Device(
-        std::move(node), std::move(converter), options, path, DescribeNode(*capability).Name));
+    std::unique_ptr<TV4l2Device> device(
+        new TV4l2Device(std::move(node), std::move(converter), options, path, DescribeNode(*capability).Name));
     if (device->ReadFormat() != 0)
         return nullptr;
     // Keep the device's format when the converter takes it as it is, or it is a
     // deep one the program unpacks.
     const TFrameSize size = device->FrameSize();
-    const std::optional<v4l2_format> best =
-        device->deep_ ? device->format_ : device->converter_->SourceFormatFor(size);
+    const std::optional<v4l2_format> best = device->deep_ ? device->format_ : device->converter_->SourceFormatFor(size);
     if (!best)
         return nullptr;
     if (best->fmt.pix.pixelformat != device->format_.fmt.pix.pixelformat ||
@@ -259,8 +242,7 @@ std::optional<v4l2_fract> TV4l2Device::WantedInterval() const
 {
     v4l2_streamparm parm{};
     parm.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-    if (node_->Ioctl(VIDIOC_G_PARM, &parm) != 0 ||
-        (parm.parm.capture.capability & V4L2_CAP_TIMEPERFRAME) == 0)
+    if (node_->Ioctl(VIDIOC_G_PARM, &parm) != 0 || (parm.parm.capture.capability & V4L2_CAP_TIMEPERFRAME) == 0)
         return std::nullopt;
     return ChooseFrameInterval(ReadFrameIntervals(*node_, format_.fmt.pix), wantedMs_);
 }
@@ -362,7 +344,7 @@ TControlResult TV4l2Device::SetControl(uint32_t id, int32_t value)
     control.value = value;
     if (int error = node_->Ioctl(VIDIOC_S_CTRL, &control))
         result.Refusal = Quoted(query ? ControlName(*query) : std::string("The setting")) +
-                         " was not changed: " + RefusalReason(error) + ".";
+            " was not changed: " + RefusalReason(error) + ".";
     // What the device holds now: it may have rounded the value, and a change of a
     // control flagged to update others (an automatic mode) moves them too.
     if (query && (query->flags & V4L2_CTRL_FLAG_UPDATE) != 0)
@@ -500,9 +482,8 @@ bool TV4l2Device::Convert(const v4l2_buffer& buffer)
     // largest sample to 8 bits, taken from the format's depth, or for 16-bit grey
     // of unknown depth from the stream's first frame.
     if (!deepShift_) {
-        const uint16_t largest = deep_->Bits < 16
-                                     ? uint16_t((1u << deep_->Bits) - 1)
-                                     : *std::max_element(deepSamples_.begin(), deepSamples_.end());
+        const uint16_t largest = deep_->Bits < 16 ? uint16_t((1u << deep_->Bits) - 1)
+                                                  : *std::max_element(deepSamples_.begin(), deepSamples_.end());
         deepShift_ = ShiftFor16Bit(largest);
     }
     DeepToBgr(deepSamples_, deep_->Channels, *deepShift_, bgr_);

@@ -63,8 +63,8 @@ public:
     double FrameIntervalSeconds() const override;
 
 private:
-    TV4l2Device(std::unique_ptr<TV4l2Node> node, std::unique_ptr<TV4l2Converter> converter,
-                const TV4l2Options& options, std::string path, std::string card);
+    TV4l2Device(std::unique_ptr<TV4l2Node> node, std::unique_ptr<TV4l2Converter> converter, const TV4l2Options& options,
+                std::string path, std::string card);
 
     // Puts the device in the format that converts best to `size`; 0 or the error number.
     int ApplyFormat(TFrameSize size);
@@ -104,15 +104,15 @@ private:
     v4l2_format format_{};
     bool compressed_ = false;
     bool jpeg_ = false;
-    std::optional<TDeepFormat> deep_;     // the current format, when the program unpacks it
+    std::optional<TDeepFormat> deep_;  // the current format, when the program unpacks it
     std::vector<uint16_t> deepSamples_;  // the unpacked frame, reused
-    std::optional<int32_t> deepShift_;   // the rule to 8 bits, fixed by the first frame of the format
+    std::optional<int32_t> deepShift_;  // the rule to 8 bits, fixed by the first frame of the format
     std::vector<uint8_t> bgr_;  // the converted frame, reused
     TFrameSink* sink_ = nullptr;
     uint64_t streamStarts_ = 0;
     uint32_t wantedMs_ = 0;
     std::optional<v4l2_fract> granted_;  // the frame interval the driver granted
-    int failedConversions_ = 0;          // in a row
+    int failedConversions_ = 0;  // in a row
     uint64_t damagedFrames_ = 0;
     uint64_t damagedInARow_ = 0;  // since the last intact frame
     uint64_t lostFrames_ = 0;

@@ -28,8 +28,7 @@ std::optional<uint32_t> NodeNumber(std::string_view path)
 }  // namespace
 
 TV4l2DriverList::TV4l2DriverList(std::shared_ptr<TV4l2Io> io, TV4l2Options options)
-    : io_(std::move(io))
-    , options_(options)
+    : io_(std::move(io)), options_(options)
 {
 }
 

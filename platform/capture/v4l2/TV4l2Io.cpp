@@ -14,19 +14,13 @@ class TSystemV4l2Io final : public TV4l2Io {
 public:
     int Open(const std::string& path, int flags) override { return ::open(path.c_str(), flags); }
     int Close(int fd) override { return ::close(fd); }
-    int Ioctl(int fd, unsigned long request, void* argument) override
-    {
-        return ::ioctl(fd, request, argument);
-    }
+    int Ioctl(int fd, unsigned long request, void* argument) override { return ::ioctl(fd, request, argument); }
     void* Mmap(size_t length, int protection, int flags, int fd, off_t offset) override
     {
         return ::mmap(nullptr, length, protection, flags, fd, offset);
     }
     int Munmap(void* address, size_t length) override { return ::munmap(address, length); }
-    int Poll(pollfd* fds, nfds_t count, int timeoutMs) override
-    {
-        return ::poll(fds, count, timeoutMs);
-    }
+    int Poll(pollfd* fds, nfds_t count, int timeoutMs) override { return ::poll(fds, count, timeoutMs); }
     std::vector<std::string> VideoNodes() override
     {
         std::vector<std::string> nodes;
@@ -57,11 +51,7 @@ int V4l2Ioctl(TV4l2Io& io, int fd, unsigned long request, void* argument)
     }
 }
 
-TV4l2Node::TV4l2Node(std::shared_ptr<TV4l2Io> io, int fd)
-    : io_(std::move(io))
-    , fd_(fd)
-{
-}
+TV4l2Node::TV4l2Node(std::shared_ptr<TV4l2Io> io, int fd) : io_(std::move(io)), fd_(fd) {}
 
 TV4l2Node::~TV4l2Node()
 {

@@ -28,10 +28,7 @@ int RequestBuffers(const TV4l2Node& node, uint32_t& count)
 }
 }  // namespace
 
-TV4l2Stream::TV4l2Stream(const TV4l2Node& node)
-    : node_(node)
-{
-}
+TV4l2Stream::TV4l2Stream(const TV4l2Node& node) : node_(node) {}
 
 TV4l2Stream::~TV4l2Stream()
 {
@@ -56,8 +53,8 @@ int TV4l2Stream::Start(uint32_t count, uint32_t frameBytes)
             error = EINVAL;
         void* address = MAP_FAILED;
         if (error == 0) {
-            address = node_.Io().Mmap(buffer.length, PROT_READ | PROT_WRITE, MAP_SHARED, node_.Fd(),
-                                      off_t(buffer.m.offset));
+            address =
+                node_.Io().Mmap(buffer.length, PROT_READ | PROT_WRITE, MAP_SHARED, node_.Fd(), off_t(buffer.m.offset));
             if (address == MAP_FAILED)
                 error = errno != 0 ? errno : ENOMEM;
         }

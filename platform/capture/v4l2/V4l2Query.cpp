@@ -22,8 +22,7 @@ std::string Text(const uint8_t (&field)[N])
     return std::string(text, strnlen(text, N));
 }
 
-std::vector<std::pair<int32_t, std::string>> ReadMenu(const TV4l2Node& node,
-                                                      const v4l2_queryctrl& query)
+std::vector<std::pair<int32_t, std::string>> ReadMenu(const TV4l2Node& node, const v4l2_queryctrl& query)
 {
     std::vector<std::pair<int32_t, std::string>> items;
     const int64_t first = std::max(query.minimum, 0);
@@ -34,9 +33,8 @@ std::vector<std::pair<int32_t, std::string>> ReadMenu(const TV4l2Node& node,
         item.index = uint32_t(index);
         if (node.Ioctl(VIDIOC_QUERYMENU, &item) != 0)
             continue;
-        items.emplace_back(int32_t(index), query.type == V4L2_CTRL_TYPE_MENU
-                                               ? Text(item.name)
-                                               : std::to_string(item.value));
+        items.emplace_back(int32_t(index),
+                           query.type == V4L2_CTRL_TYPE_MENU ? Text(item.name) : std::to_string(item.value));
     }
     return items;
 }
@@ -47,12 +45,8 @@ std::optional<TCaptureControl> ControlFrom(const TV4l2Node& node, const v4l2_que
         return std::nullopt;
     TCaptureControl control;
     switch (query.type) {
-    case V4L2_CTRL_TYPE_INTEGER:
-        control.Kind = TCaptureControl::TKind::Integer;
-        break;
-    case V4L2_CTRL_TYPE_BOOLEAN:
-        control.Kind = TCaptureControl::TKind::Boolean;
-        break;
+    case V4L2_CTRL_TYPE_INTEGER: control.Kind = TCaptureControl::TKind::Integer; break;
+    case V4L2_CTRL_TYPE_BOOLEAN: control.Kind = TCaptureControl::TKind::Boolean; break;
     case V4L2_CTRL_TYPE_MENU:
     case V4L2_CTRL_TYPE_INTEGER_MENU:
         control.Kind = TCaptureControl::TKind::Menu;
@@ -60,8 +54,7 @@ std::optional<TCaptureControl> ControlFrom(const TV4l2Node& node, const v4l2_que
         if (control.MenuItems.empty())
             return std::nullopt;
         break;
-    default:
-        return std::nullopt;
+    default: return std::nullopt;
     }
     control.Id = query.id;
     control.Name = Text(query.name);
@@ -131,9 +124,8 @@ std::optional<v4l2_capability> QueryCaptureNode(const TV4l2Node& node)
     v4l2_capability capability{};
     if (node.Ioctl(VIDIOC_QUERYCAP, &capability) != 0)
         return std::nullopt;
-    const uint32_t caps = (capability.capabilities & V4L2_CAP_DEVICE_CAPS) != 0
-                              ? capability.device_caps
-                              : capability.capabilities;
+    const uint32_t caps =
+        (capability.capabilities & V4L2_CAP_DEVICE_CAPS) != 0 ? capability.device_caps : capability.capabilities;
     const uint32_t needed = V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_STREAMING;
     // A node that needs the media controller gives no picture until a pipeline is
     // set up with other tools.
@@ -145,10 +137,9 @@ std::optional<v4l2_capability> QueryCaptureNode(const TV4l2Node& node)
 TDriverDescription DescribeNode(const v4l2_capability& capability)
 {
     const uint32_t version = capability.version;
-    return {Text(capability.card), Text(capability.driver) + " " +
-                                       std::to_string((version >> 16) & 0xFF) + "." +
-                                       std::to_string((version >> 8) & 0xFF) + "." +
-                                       std::to_string(version & 0xFF)};
+    return {Text(capability.card),
+            Text(capability.driver) + " " + std::to_string((version >> 16) & 0xFF) + "." +
+                std::to_string((version >> 8) & 0xFF) + "." + std::to_string(version & 0xFF)};
 }
 
 std::vector<TCaptureControl> ReadControls(const TV4l2Node& node)
@@ -176,8 +167,7 @@ std::vector<TFrameSize> ReadFrameSizes(const TV4l2Node& node)
     });
     std::erase_if(sizes, [](TFrameSize size) { return FrameBytes(size) == 0; });
     const auto smaller = [](TFrameSize a, TFrameSize b) {
-        return std::pair(int64_t(a.Width) * a.Height, a.Width) <
-               std::pair(int64_t(b.Width) * b.Height, b.Width);
+        return std::pair(int64_t(a.Width) * a.Height, a.Width) < std::pair(int64_t(b.Width) * b.Height, b.Width);
     };
     std::sort(sizes.begin(), sizes.end(), smaller);
     sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());

@@ -20,22 +20,24 @@ TCaptureControl Brightness()
 
 TCaptureControl AutoWhite()
 {
-    return {.Id = 2, .Name = "White Balance, Auto", .Kind = TCaptureControl::TKind::Boolean,
-            .Maximum = 1, .Value = 1};
+    return {.Id = 2, .Name = "White Balance, Auto", .Kind = TCaptureControl::TKind::Boolean, .Maximum = 1, .Value = 1};
 }
 
 TCaptureControl PowerLine()
 {
-    return {.Id = 3, .Name = "Power Line Frequency", .Kind = TCaptureControl::TKind::Menu,
-            .Maximum = 2, .Value = 1, .MenuItems = {{0, "Disabled"}, {1, "50 Hz"}, {2, "60 Hz"}}};
+    return {.Id = 3,
+            .Name = "Power Line Frequency",
+            .Kind = TCaptureControl::TKind::Menu,
+            .Maximum = 2,
+            .Value = 1,
+            .MenuItems = {{0, "Disabled"}, {1, "50 Hz"}, {2, "60 Hz"}}};
 }
 
 class CaptureDialogTest : public testing::Test {
 protected:
     HWND ConnectedWindow()
     {
-        const HWND window =
-            capCreateCaptureWindowA(nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 1, 1, &parent_, 1);
+        const HWND window = capCreateCaptureWindowA(nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 1, 1, &parent_, 1);
         EXPECT_TRUE(capDriverConnect(window, 0));
         return window;
     }
@@ -47,8 +49,7 @@ protected:
 
 TEST_F(CaptureDialogTest, SourceDialogAppliesChangesAtOnceAndCancelPutsThemBack)
 {
-    TFakeCaptureDriver& driver =
-        fake_.AddDriver(0, {.Controls = {Brightness(), AutoWhite(), PowerLine()}});
+    TFakeCaptureDriver& driver = fake_.AddDriver(0, {.Controls = {Brightness(), AutoWhite(), PowerLine()}});
     const HWND window = ConnectedWindow();
 
     for (const bool accept : {false, true}) {
@@ -75,8 +76,8 @@ TEST_F(CaptureDialogTest, SourceDialogAppliesChangesAtOnceAndCancelPutsThemBack)
 
 TEST_F(CaptureDialogTest, FormatDialogOffersTheSizesAndAppliesTheChoiceOnOk)
 {
-    TFakeCaptureDriver& driver = fake_.AddDriver(
-        0, {.Width = 320, .Height = 240, .FrameSizes = {{160, 120}, {320, 240}, {640, 480}}});
+    TFakeCaptureDriver& driver =
+        fake_.AddDriver(0, {.Width = 320, .Height = 240, .FrameSizes = {{160, 120}, {320, 240}, {640, 480}}});
     const HWND window = ConnectedWindow();
 
     QStringList offered;
@@ -107,8 +108,7 @@ TEST_F(CaptureDialogTest, FormatDialogOffersTheSizesAndAppliesTheChoiceOnOk)
 TEST_F(CaptureDialogTest, DialogsNeedAConnectedDriverThatHasThem)
 {
     TFakeCaptureDriver& driver = fake_.AddDriver(0, {.HasSourceDialog = false});
-    const HWND window =
-        capCreateCaptureWindowA(nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 1, 1, &parent_, 1);
+    const HWND window = capCreateCaptureWindowA(nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 1, 1, &parent_, 1);
     EXPECT_FALSE(capDlgVideoFormat(window));
     ASSERT_TRUE(capDriverConnect(window, 0));
     EXPECT_FALSE(capDlgVideoSource(window));

@@ -42,10 +42,10 @@ intptr_t FrameRecorder::Callback(HWND window, VIDEOHDR* header)
 
 MessageRecorder::MessageRecorder()
     : previous_(SetMessageSink([this](const std::string& text, TMessageIcon icon) {
-        (icon == TMessageIcon::Warning ? Warnings : Errors).push_back(text);
-        if (AfterMessage)
-            AfterMessage();
-    }))
+          (icon == TMessageIcon::Warning ? Warnings : Errors).push_back(text);
+          if (AfterMessage)
+              AfterMessage();
+      }))
 {
 }
 
@@ -55,9 +55,8 @@ MessageRecorder::~MessageRecorder()
 }
 
 InstalledCapture::InstalledCapture(std::unique_ptr<TCaptureDriverList> list, TDialogRunner runner)
-    : previousList_(SetCaptureDriverList(std::move(list)))
-    , previousClock_(SetCaptureClock([this] { return Now; }))
-    , previousRunner_(SetCaptureDialogRunner(std::move(runner)))
+    : previousList_(SetCaptureDriverList(std::move(list))), previousClock_(SetCaptureClock([this] { return Now; })),
+      previousRunner_(SetCaptureDialogRunner(std::move(runner)))
 {
 }
 
@@ -68,8 +67,8 @@ InstalledCapture::~InstalledCapture()
     SetCaptureDriverList(std::move(previousList_));
 }
 
-v4l2_queryctrl ControlQuery(uint32_t id, uint32_t type, const char* name, int32_t minimum,
-                            int32_t maximum, uint32_t flags)
+v4l2_queryctrl ControlQuery(uint32_t id, uint32_t type, const char* name, int32_t minimum, int32_t maximum,
+                            uint32_t flags)
 {
     v4l2_queryctrl query{};
     query.id = id;

@@ -68,8 +68,8 @@ private:
 };
 
 // A V4L2 control as a driver describes it: step 1, its minimum as the default.
-v4l2_queryctrl ControlQuery(uint32_t id, uint32_t type, const char* name, int32_t minimum,
-                            int32_t maximum, uint32_t flags = 0);
+v4l2_queryctrl ControlQuery(uint32_t id, uint32_t type, const char* name, int32_t minimum, int32_t maximum,
+                            uint32_t flags = 0);
 
 // Lets queued events (socket notifiers, timers that are due) run.
 void PumpEvents();

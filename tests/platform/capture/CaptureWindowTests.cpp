@@ -17,10 +17,7 @@
 namespace {
 class CaptureWindowTest : public testing::Test {
 protected:
-    HWND NewWindow()
-    {
-        return capCreateCaptureWindowA(nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 1, 1, &parent_, 1);
-    }
+    HWND NewWindow() { return capCreateCaptureWindowA(nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 1, 1, &parent_, 1); }
 
     // A window previewing driver 0 into the frame recorder.
     HWND PreviewingWindow()
@@ -235,8 +232,7 @@ TEST_F(CaptureWindowTest, PreviewRateDropsFramesThatComeTooSoon)
     };
     // A device that does not tell its frame interval: a frame is due once 3/4 of
     // the rate has passed. Times 0, 100, 149, 150, 290, 300, 450.
-    const Step steps[] = {{0, true},   {100, false}, {49, false}, {1, true},
-                          {140, false}, {10, true},   {150, true}};
+    const Step steps[] = {{0, true}, {100, false}, {49, false}, {1, true}, {140, false}, {10, true}, {150, true}};
     for (const Step& step : steps) {
         fake_.AdvanceClock(step.advance);
         EXPECT_EQ(driver.DeliverFrame(frame), step.handedOver) << "after " << step.advance;
@@ -371,8 +367,7 @@ TEST_F(CaptureWindowTest, ADeviceThatFailsToStartStopsCaptureWithOneWarning)
     idle.Unplug();
     EXPECT_EQ(messages_.Warnings.size(), 1u);
     EXPECT_FALSE(capPreview(window, true));
-    EXPECT_EQ(messages_.Warnings,
-              (std::vector<std::string>{kCaptureDeviceError, kCaptureDeviceLost}));
+    EXPECT_EQ(messages_.Warnings, (std::vector<std::string>{kCaptureDeviceError, kCaptureDeviceLost}));
     EXPECT_FALSE(CaptureWindowState(window)->Connected);
 }
 
@@ -385,8 +380,7 @@ TEST_F(CaptureWindowTest, AFormatChangeWhilePreviewingResizesTheFrames)
     driver.Setup.Height = 1;
     ASSERT_TRUE(driver.DeliverFrame(std::vector<uint8_t>(9, 2)));
     ASSERT_EQ(frames_.Frames.size(), 2u);
-    EXPECT_EQ(frames_.Frames[0].Bytes,
-              (std::vector<uint8_t>{1, 1, 1, 1, 1, 1, 0, 0, 1, 1, 1, 1, 1, 1, 0, 0}));
+    EXPECT_EQ(frames_.Frames[0].Bytes, (std::vector<uint8_t>{1, 1, 1, 1, 1, 1, 0, 0, 1, 1, 1, 1, 1, 1, 0, 0}));
     EXPECT_EQ(frames_.Frames[1].Bytes, (std::vector<uint8_t>{2, 2, 2, 2, 2, 2, 2, 2, 2, 0, 0, 0}));
 }
 }  // namespace

@@ -30,8 +30,7 @@ constexpr off_t kBufferOffsetStep = 1 << 20;
 
 bool IsCompressed(uint32_t pixelFormat)
 {
-    return pixelFormat == V4L2_PIX_FMT_MJPEG || pixelFormat == V4L2_PIX_FMT_JPEG ||
-           pixelFormat == V4L2_PIX_FMT_H264;
+    return pixelFormat == V4L2_PIX_FMT_MJPEG || pixelFormat == V4L2_PIX_FMT_JPEG || pixelFormat == V4L2_PIX_FMT_H264;
 }
 
 std::string FourCc(uint32_t pixelFormat)
@@ -66,14 +65,10 @@ uint32_t PackedRowBytes(uint32_t pixelFormat, uint32_t width)
     case V4L2_PIX_FMT_SBGGR8:
     case V4L2_PIX_FMT_SGBRG8:
     case V4L2_PIX_FMT_SGRBG8:
-    case V4L2_PIX_FMT_SRGGB8:
-        return width;
-    case V4L2_PIX_FMT_Y10P:
-        return (width + 3) / 4 * 5;
-    case V4L2_PIX_FMT_Y12P:
-        return (width + 1) / 2 * 3;
-    case V4L2_PIX_FMT_Y10BPACK:
-        return (width * 10 + 7) / 8;
+    case V4L2_PIX_FMT_SRGGB8: return width;
+    case V4L2_PIX_FMT_Y10P: return (width + 3) / 4 * 5;
+    case V4L2_PIX_FMT_Y12P: return (width + 1) / 2 * 3;
+    case V4L2_PIX_FMT_Y10BPACK: return (width * 10 + 7) / 8;
     default:  // YUYV and 16-bit samples
         return width * 2;
     }
@@ -119,8 +114,7 @@ bool FakeV4l2Node::Offers(uint32_t pixelFormat) const
 bool FakeV4l2Node::InactiveNow(uint32_t id) const
 {
     for (const AutoPair& pair : AutoPairs)
-        if (pair.Manual == id && Values.count(pair.Auto) != 0 &&
-            Values.at(pair.Auto) != pair.ManualValue)
+        if (pair.Manual == id && Values.count(pair.Auto) != 0 && Values.at(pair.Auto) != pair.ManualValue)
             return true;
     return false;
 }
@@ -293,8 +287,7 @@ int Formats(FakeV4l2Node& node, unsigned long request, void* argument)
         auto& interval = *static_cast<v4l2_frmivalenum*>(argument);
         const std::vector<TFrameSize>& sizes = node.SizesFor(interval.pixel_format);
         const TFrameSize size{int32_t(interval.width), int32_t(interval.height)};
-        if (!node.Offers(interval.pixel_format) ||
-            std::find(sizes.begin(), sizes.end(), size) == sizes.end() ||
+        if (!node.Offers(interval.pixel_format) || std::find(sizes.begin(), sizes.end(), size) == sizes.end() ||
             interval.index >= node.Intervals.size())
             return Failure(EINVAL);
         interval.type = V4L2_FRMIVAL_TYPE_DISCRETE;
@@ -315,11 +308,9 @@ int Formats(FakeV4l2Node& node, unsigned long request, void* argument)
         if (format.type != V4L2_BUF_TYPE_VIDEO_CAPTURE)
             return Failure(EINVAL);
         // An unknown format gets the first offered, as drivers do.
-        const uint32_t pixelFormat = node.Offers(format.fmt.pix.pixelformat)
-                                         ? format.fmt.pix.pixelformat
-                                         : node.PixelFormats.front();
-        const TFrameSize size =
-            Closest(node.SizesFor(pixelFormat), format.fmt.pix.width, format.fmt.pix.height);
+        const uint32_t pixelFormat =
+            node.Offers(format.fmt.pix.pixelformat) ? format.fmt.pix.pixelformat : node.PixelFormats.front();
+        const TFrameSize size = Closest(node.SizesFor(pixelFormat), format.fmt.pix.width, format.fmt.pix.height);
         if (request == VIDIOC_S_FMT) {
             if (!node.Buffers.empty())
                 return Failure(EBUSY);
@@ -343,8 +334,8 @@ int Formats(FakeV4l2Node& node, unsigned long request, void* argument)
                 return Failure(EBUSY);
             // The nearest interval offered.
             const double wanted = Seconds(parm.parm.capture.timeperframe);
-            node.Interval = *std::min_element(
-                node.Intervals.begin(), node.Intervals.end(), [wanted](v4l2_fract a, v4l2_fract b) {
+            node.Interval =
+                *std::min_element(node.Intervals.begin(), node.Intervals.end(), [wanted](v4l2_fract a, v4l2_fract b) {
                     return std::abs(Seconds(a) - wanted) < std::abs(Seconds(b) - wanted);
                 });
             ++node.SetParms;
@@ -441,8 +432,7 @@ int Controls(FakeV4l2Node& node, unsigned long request, void* argument)
         const uint32_t id = query.id & ~V4L2_CTRL_FLAG_NEXT_CTRL;
         const v4l2_queryctrl* found = nullptr;
         for (const v4l2_queryctrl& control : node.Controls)
-            if (next ? control.id > id && (found == nullptr || control.id < found->id)
-                     : control.id == id)
+            if (next ? control.id > id && (found == nullptr || control.id < found->id) : control.id == id)
                 found = &control;
         if (found == nullptr)
             return Failure(EINVAL);
@@ -454,8 +444,7 @@ int Controls(FakeV4l2Node& node, unsigned long request, void* argument)
     case VIDIOC_QUERYMENU: {
         auto& item = *static_cast<v4l2_querymenu*>(argument);
         const auto names = node.MenuNames.find(item.id);
-        if (names == node.MenuNames.end() || item.index >= names->second.size() ||
-            names->second[item.index].empty())
+        if (names == node.MenuNames.end() || item.index >= names->second.size() || names->second[item.index].empty())
             return Failure(EINVAL);
         const std::string& name = names->second[item.index];
         std::memset(item.name, 0, sizeof item.name);
@@ -495,14 +484,13 @@ namespace {
 // for no buffers or closes; other handles get EBUSY for these calls meanwhile.
 bool ClaimOwner(FakeV4l2Node& node, int fd, unsigned long request, void* argument)
 {
-    const bool claims = request == VIDIOC_S_FMT || request == VIDIOC_S_PARM ||
-                        request == VIDIOC_REQBUFS || request == VIDIOC_STREAMON;
+    const bool claims =
+        request == VIDIOC_S_FMT || request == VIDIOC_S_PARM || request == VIDIOC_REQBUFS || request == VIDIOC_STREAMON;
     if (!claims)
         return true;
     if (node.Owner != -1 && node.Owner != fd)
         return false;
-    const bool releases =
-        request == VIDIOC_REQBUFS && static_cast<v4l2_requestbuffers*>(argument)->count == 0;
+    const bool releases = request == VIDIOC_REQBUFS && static_cast<v4l2_requestbuffers*>(argument)->count == 0;
     node.Owner = releases ? -1 : fd;
     return true;
 }
@@ -536,22 +524,18 @@ int FakeV4l2Io::Ioctl(int fd, unsigned long request, void* argument)
     case VIDIOC_TRY_FMT:
     case VIDIOC_S_FMT:
     case VIDIOC_G_PARM:
-    case VIDIOC_S_PARM:
-        return Formats(*node, request, argument);
+    case VIDIOC_S_PARM: return Formats(*node, request, argument);
     case VIDIOC_REQBUFS:
     case VIDIOC_QUERYBUF:
     case VIDIOC_QBUF:
     case VIDIOC_DQBUF:
     case VIDIOC_STREAMON:
-    case VIDIOC_STREAMOFF:
-        return Streaming(*node, request, argument);
+    case VIDIOC_STREAMOFF: return Streaming(*node, request, argument);
     case VIDIOC_QUERYCTRL:
     case VIDIOC_QUERYMENU:
     case VIDIOC_G_CTRL:
-    case VIDIOC_S_CTRL:
-        return Controls(*node, request, argument);
-    default:
-        return Failure(ENOTTY);
+    case VIDIOC_S_CTRL: return Controls(*node, request, argument);
+    default: return Failure(ENOTTY);
     }
 }
 
@@ -586,10 +570,10 @@ int FakeV4l2Io::Poll(pollfd* fds, nfds_t count, int)
     int ready = 0;
     for (nfds_t i = 0; i < count; ++i) {
         FakeV4l2Node* node = NodeOf(fds[i].fd);
-        fds[i].revents = node == nullptr                        ? POLLNVAL
-                         : node->Vanished || node->Unplugging ? POLLERR
-                         : node->Done.empty()                   ? 0
-                                                                : POLLIN;
+        fds[i].revents = node == nullptr         ? POLLNVAL
+            : node->Vanished || node->Unplugging ? POLLERR
+            : node->Done.empty()                 ? 0
+                                                 : POLLIN;
         ready += fds[i].revents != 0;
     }
     return ready;

@@ -81,8 +81,8 @@ struct FakeV4l2Node {
     int SetFormats = 0;
     int TryFormats = 0;
     int SetParms = 0;
-    int Mapped = 0;         // buffers mapped and not yet unmapped
-    int EioDequeues = 0;    // DQBUF calls failed with EIO
+    int Mapped = 0;  // buffers mapped and not yet unmapped
+    int EioDequeues = 0;  // DQBUF calls failed with EIO
     std::map<uint32_t, int> Queued = {};  // times each buffer index was queued
     std::vector<uint32_t> SetControls = {};
 
@@ -111,8 +111,8 @@ struct FakeV4l2Node {
     };
     std::vector<Buffer> Buffers = {};
     std::deque<uint32_t> Waiting = {};  // queued by the application, empty
-    std::deque<uint32_t> Done = {};     // filled, not yet dequeued
-    std::vector<int> Fds = {};          // its open eventfds
+    std::deque<uint32_t> Done = {};  // filled, not yet dequeued
+    std::vector<int> Fds = {};  // its open eventfds
 
     uint32_t CurrentFormat() const { return Format != 0 ? Format : PixelFormats.front(); }
     const std::vector<TFrameSize>& SizesFor(uint32_t pixelFormat) const;
@@ -154,8 +154,7 @@ uint32_t PackedRowBytes(uint32_t pixelFormat, uint32_t width);
 
 // 4:2:2 YUYV bytes of a frame whose pixels all have U = V = 128 (grey) and the
 // given luma values, row by row; `rowPadding` bytes of 0xEE after each row of `width`.
-std::vector<uint8_t> GreyYuyv(const std::vector<uint8_t>& luma, int width = 0,
-                              uint32_t rowPadding = 0);
+std::vector<uint8_t> GreyYuyv(const std::vector<uint8_t>& luma, int width = 0, uint32_t rowPadding = 0);
 // A JPEG file of `image` as Qt's JPEG writer makes it.
 std::vector<uint8_t> JpegBytes(const QImage& image, int quality = 95);
 // A grey picture, `top` above row height / 2 and `bottom` from there down.

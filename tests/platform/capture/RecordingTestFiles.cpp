@@ -49,8 +49,8 @@ void WritePictureFolder(const std::string& folder, const char* format, const TEx
         for (int32_t y = 0; y < s.Height; ++y)
             for (int32_t x = 0; x < s.Width * s.Channels; ++x)
                 image.scanLine(y)[x] = uint8_t(experiment.Frames[f][size_t(y) * s.Width * s.Channels + x]);
-        const QString name = QString::fromStdString(folder) + "/frame" + QString::number(f + 1) + "." +
-                             QString(format).toLower();
+        const QString name =
+            QString::fromStdString(folder) + "/frame" + QString::number(f + 1) + "." + QString(format).toLower();
         if (!image.save(name, format))
             throw std::runtime_error("cannot write " + name.toStdString());
     }

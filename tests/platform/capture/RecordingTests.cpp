@@ -28,7 +28,10 @@ namespace {
 
 class RecordingTest : public testing::Test {
 protected:
-    std::string Path(const std::string& name) const { return dir_.filePath(QString::fromStdString(name)).toStdString(); }
+    std::string Path(const std::string& name) const
+    {
+        return dir_.filePath(QString::fromStdString(name)).toStdString();
+    }
 
     std::string Folder(const std::string& name) const
     {
@@ -153,6 +156,7 @@ std::string Pictures(RecordingTest& test, const TExperiment& e, const char* form
 
 INSTANTIATE_TEST_SUITE_P(
     Lossless, RecordingKinds,
+    // clang-format off
     testing::Values(
         RecordingKind{"Ffv1GreyMkv", [](RecordingTest& t, const TExperiment& e) { return Video(t, e, "a.mkv", "ffv1"); }, 1, 8},
         RecordingKind{"Ffv1RgbAvi", [](RecordingTest& t, const TExperiment& e) { return Video(t, e, "a.avi", "ffv1"); }, 3, 8},
@@ -168,6 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
         RecordingKind{"FolderBmp", [](RecordingTest& t, const TExperiment& e) { return Pictures(t, e, "BMP"); }, 3, 8},
         RecordingKind{"FolderTiff", [](RecordingTest& t, const TExperiment& e) { return Pictures(t, e, "TIFF"); }, 3, 8}),
     [](const testing::TestParamInfo<RecordingKind>& info) { return std::string(info.param.Name); });
+// clang-format on
 
 TEST_F(RecordingTest, LossyVideoPlaysEveryFrameInOrder)
 {
@@ -247,8 +252,7 @@ TEST_F(RecordingTest, AFrameOfAnotherSizeStopsPlaybackWithOneWarning)
     ASSERT_TRUE(PumpUntil([&] { return !CaptureWindowState(window)->Connected; }));
     EXPECT_EQ(frames_.Frames.size(), 2u);
     ASSERT_EQ(messages_.Warnings.size(), 1u);
-    EXPECT_NE(messages_.Warnings[0].find("frame 3 is 40 x 24, but the recording begins at 32 x 24"),
-              std::string::npos)
+    EXPECT_NE(messages_.Warnings[0].find("frame 3 is 40 x 24, but the recording begins at 32 x 24"), std::string::npos)
         << messages_.Warnings[0];
 }
 
@@ -277,7 +281,8 @@ TEST_F(RecordingTest, DamagedFramesAreSkippedAndCounted)
     for (int chunk = 0; chunk < 3; ++chunk)
         at = bytes.indexOf("00dc", at + 1);
     ASSERT_GT(at, 0);
-    const qsizetype length = qsizetype(uint8_t(bytes[at + 4]) | uint8_t(bytes[at + 5]) << 8 | uint8_t(bytes[at + 6]) << 16);
+    const qsizetype length =
+        qsizetype(uint8_t(bytes[at + 4]) | uint8_t(bytes[at + 5]) << 8 | uint8_t(bytes[at + 6]) << 16);
     for (qsizetype i = at + 8; i < at + 8 + length && i < bytes.size(); ++i)
         bytes[i] = 0;
     damaged.seek(0);
@@ -338,8 +343,8 @@ TEST_F(RecordingTest, AVideoTellsItsRecordedFrameInterval)
 
 // The first place where `frame` is further than `tolerance` from `expected`
 // ("row y, column x"), or where a padding byte is not zero; empty when none.
-std::string FirstDifference(const std::vector<uint8_t>& frame, const std::vector<uint8_t>& expected,
-                            TFrameSize size, int tolerance)
+std::string FirstDifference(const std::vector<uint8_t>& frame, const std::vector<uint8_t>& expected, TFrameSize size,
+                            int tolerance)
 {
     const size_t stride = size_t(FrameStride(size.Width));
     for (int32_t y = 0; y < size.Height; ++y) {
@@ -348,7 +353,7 @@ std::string FirstDifference(const std::vector<uint8_t>& frame, const std::vector
             const int limit = i < size_t(size.Width) * 3 ? tolerance : 0;
             if (std::abs(int(frame[row + i]) - int(expected[row + i])) > limit)
                 return "row " + std::to_string(y) + ", byte " + std::to_string(i) + ": " +
-                       std::to_string(frame[row + i]) + " for " + std::to_string(expected[row + i]);
+                    std::to_string(frame[row + i]) + " for " + std::to_string(expected[row + i]);
         }
     }
     return {};
@@ -367,10 +372,9 @@ TEST(VideoReader, EveryWidthOfEveryLayoutConvertsWhole)
         const char* File;
         int Tolerance;
     } kinds[] = {
-        {"rawvideo", "yuv420p", "a.nut", 3}, {"rawvideo", "yuv422p", "a.nut", 3},
-        {"rawvideo", "yuv444p", "a.nut", 3}, {"rawvideo", "nv12", "a.nut", 3},
-        {"rawvideo", "gray", "a.nut", 0},
-        {"mjpeg", "yuvj420p", "a.avi", 24},  {"mjpeg", "yuvj422p", "a.avi", 24},
+        {"rawvideo", "yuv420p", "a.nut", 3}, {"rawvideo", "yuv422p", "a.nut", 3}, {"rawvideo", "yuv444p", "a.nut", 3},
+        {"rawvideo", "nv12", "a.nut", 3},    {"rawvideo", "gray", "a.nut", 0},    {"mjpeg", "yuvj420p", "a.avi", 24},
+        {"mjpeg", "yuvj422p", "a.avi", 24},
     };
     std::vector<int32_t> widths = {1366, 1919, 1921};
     for (int32_t width = 1; width <= 64; ++width)
@@ -516,9 +520,12 @@ TEST(RecordingFile, NaturalOrder)
         const char* B;
         bool Less;
     } cases[] = {
-        {"frame9.png", "frame10.png", true}, {"frame10.png", "frame9.png", false},
-        {"a2b3", "a2b10", true},             {"img007.png", "img8.png", true},
-        {"b1", "a2", false},                 {"x", "x1", true},
+        {"frame9.png", "frame10.png", true},
+        {"frame10.png", "frame9.png", false},
+        {"a2b3", "a2b10", true},
+        {"img007.png", "img8.png", true},
+        {"b1", "a2", false},
+        {"x", "x1", true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(NaturalLess(c.A, c.B), c.Less) << c.A << " < " << c.B;
@@ -526,10 +533,12 @@ TEST(RecordingFile, NaturalOrder)
 
 TEST(FrameConversion, TheSixteenBitRuleBringsTheFirstFrameIntoEightBits)
 {
+    // clang-format off
     const struct {
         uint16_t Largest;
         int32_t Shift;
     } cases[] = {{0, 0}, {255, 0}, {256, 1}, {4095, 4}, {4096, 5}, {65535, 8}};
+    // clang-format on
     for (const auto& c : cases)
         EXPECT_EQ(ShiftFor16Bit(c.Largest), c.Shift) << c.Largest;
 }

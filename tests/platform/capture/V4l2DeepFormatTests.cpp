@@ -39,9 +39,7 @@ std::vector<uint8_t> PackRow(uint32_t format, const uint16_t* samples, uint32_t 
                     row[at / 8] |= uint8_t(0x80 >> (at % 8));
                 }
             break;
-        default:
-            row[2 * x] = uint8_t(s);
-            row[2 * x + 1] = uint8_t(s >> 8);
+        default: row[2 * x] = uint8_t(s); row[2 * x + 1] = uint8_t(s >> 8);
         }
     }
     return row;
@@ -87,8 +85,7 @@ protected:
     }
 
     // The shown pixel (x, y) of a frame `width` wide and `height` high: blue, green, red.
-    static std::array<uint8_t, 3> Shown(const ReceivedFrame& frame, int32_t width, int32_t height,
-                                        int32_t x, int32_t y)
+    static std::array<uint8_t, 3> Shown(const ReceivedFrame& frame, int32_t width, int32_t height, int32_t x, int32_t y)
     {
         const size_t stride = (size_t(width) * 3 + 3) / 4 * 4;
         const size_t at = size_t(height - 1 - y) * stride + size_t(x) * 3;
@@ -115,12 +112,14 @@ TEST_F(V4l2DeepFormatTest, DeepGreyKeepsItsSamplesAndIsShownByTheRecordingRule)
     };
     // Y16 carrying 12-bit data in its low bits: the rule takes the first frame's
     // largest sample, so the picture is not almost black.
+    // clang-format off
     const Case cases[] = {
         {V4L2_PIX_FMT_Y10, tenBits, 10, 2},       {V4L2_PIX_FMT_Y12, twelveBits, 12, 4},
         {V4L2_PIX_FMT_Y14, fourteenBits, 14, 6},  {V4L2_PIX_FMT_Y16, twelveBits, 16, 4},
         {V4L2_PIX_FMT_Y10P, tenBits, 10, 2},      {V4L2_PIX_FMT_Y12P, twelveBits, 12, 4},
         {V4L2_PIX_FMT_Y10BPACK, tenBits, 10, 2},
     };
+    // clang-format on
     for (const Case& test : cases) {
         SCOPED_TRACE(std::string(reinterpret_cast<const char*>(&test.format), 4));
         const ReceivedFrame frame = FrameOf(test.format, {4, 2}, Pack(test.format, test.samples, 4));
@@ -151,15 +150,12 @@ TEST_F(V4l2DeepFormatTest, TenBitBayerIsDemosaicedLikeTheBilinearReference)
 
     const auto at = [&](int32_t x, int32_t y) { return uint32_t(raw[size_t(y * w + x)]); };
     const auto mean2 = [](uint32_t a, uint32_t b) { return uint16_t((a + b + 1) / 2); };
-    const auto mean4 = [](uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
-        return uint16_t((a + b + c + d + 2) / 4);
-    };
+    const auto mean4 = [](uint32_t a, uint32_t b, uint32_t c, uint32_t d) { return uint16_t((a + b + c + d + 2) / 4); };
     for (int32_t y = 1; y < h - 1; ++y)
         for (int32_t x = 1; x < w - 1; ++x) {
             const uint16_t own = uint16_t(at(x, y));
             const uint16_t cross = mean4(at(x - 1, y), at(x + 1, y), at(x, y - 1), at(x, y + 1));
-            const uint16_t diagonal =
-                mean4(at(x - 1, y - 1), at(x + 1, y - 1), at(x - 1, y + 1), at(x + 1, y + 1));
+            const uint16_t diagonal = mean4(at(x - 1, y - 1), at(x + 1, y - 1), at(x - 1, y + 1), at(x + 1, y + 1));
             const uint16_t across = mean2(at(x - 1, y), at(x + 1, y));
             const uint16_t upDown = mean2(at(x, y - 1), at(x, y + 1));
             std::array<uint16_t, 3> rgb;

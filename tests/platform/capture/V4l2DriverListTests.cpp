@@ -60,8 +60,8 @@ TEST(V4l2DriverList, TheDriversAreTheUsableCaptureNodesInNodeOrder)
 TEST(V4l2DriverList, NameIsTheCardAndVersionTheDriverWithItsVersion)
 {
     const auto io = std::make_shared<FakeV4l2Io>();
-    io->AddNode("/dev/video0", {.Card = "USB Camera: HD Webcam", .Driver = "uvcvideo",
-                                .Version = (6u << 16) | (1u << 8) | 38u});
+    io->AddNode("/dev/video0",
+                {.Card = "USB Camera: HD Webcam", .Driver = "uvcvideo", .Version = (6u << 16) | (1u << 8) | 38u});
     // A card name that fills its whole field has no terminating zero.
     io->AddNode("/dev/video1", {.Card = std::string(32, 'C')});
     InstalledCapture capture(std::make_unique<TV4l2DriverList>(io), nullptr);

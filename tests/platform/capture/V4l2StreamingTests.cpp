@@ -40,8 +40,7 @@ protected:
 
     HWND PreviewingWindow()
     {
-        const HWND window =
-            capCreateCaptureWindowA(nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 1, 1, &parent_, 1);
+        const HWND window = capCreateCaptureWindowA(nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 1, 1, &parent_, 1);
         EXPECT_TRUE(capDriverConnect(window, 0));
         EXPECT_TRUE(capSetCallbackOnFrame(window, &FrameRecorder::Callback));
         EXPECT_TRUE(capPreview(window, true));
@@ -117,8 +116,7 @@ TEST_F(V4l2StreamingTest, FramesWithinThePreviewRateGoBackUnused)
     // Judged by the device's times, whenever the frames are handed over.
     for (const int64_t time : {0, 50, 100}) {
         capture_.Now = 1000 - time;
-        ASSERT_TRUE(node_.FillBufferAt(1'000'000 + time * 1000,
-                                       GreyYuyv(std::vector<uint8_t>(18, uint8_t(time + 1)))));
+        ASSERT_TRUE(node_.FillBufferAt(1'000'000 + time * 1000, GreyYuyv(std::vector<uint8_t>(18, uint8_t(time + 1)))));
         PumpEvents();
     }
     ASSERT_EQ(frames_.Frames.size(), 2u);
@@ -137,8 +135,8 @@ TEST_F(V4l2StreamingTest, ThePreviewRateKeepsEveryFrameOfACameraAtTheRateDespite
         int keptEvery;
     };
     const Case cases[] = {
-        {{1, 60}, 16, 1},   // 60 per second asked
-        {{1, 5}, 200, 1},   // 5 per second asked
+        {{1, 60}, 16, 1},  // 60 per second asked
+        {{1, 5}, 200, 1},  // 5 per second asked
         {{1, 30}, 100, 3},  // a faster camera: 10 of its 30 frames a second
         {{1, 30}, 50, 2},
     };
@@ -302,8 +300,7 @@ TEST_F(V4l2StreamingTest, ADeviceThatVanishesStopsCaptureWithOneWarningAndCanBeC
 TEST_F(V4l2StreamingTest, AStreamThatCannotStartStopsCaptureWithOneWarning)
 {
     node_.StreamOnError = EIO;
-    const HWND window =
-        capCreateCaptureWindowA(nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 1, 1, &parent_, 1);
+    const HWND window = capCreateCaptureWindowA(nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 1, 1, &parent_, 1);
     ASSERT_TRUE(capDriverConnect(window, 0));
     EXPECT_FALSE(capPreview(window, true));
     EXPECT_EQ(messages_.Warnings, (std::vector<std::string>{kCaptureDeviceError}));
@@ -358,18 +355,12 @@ TEST_F(V4l2StreamingTest, TheSourceDialogSetsTheDevicesControls)
 
 class V4l2SilentDeviceTest : public V4l2StreamingTest {
 protected:
-    V4l2SilentDeviceTest()
-        : V4l2StreamingTest(0)
-    {
-    }
+    V4l2SilentDeviceTest() : V4l2StreamingTest(0) {}
 };
 
 class V4l2DamagingDeviceTest : public V4l2StreamingTest {
 protected:
-    V4l2DamagingDeviceTest()
-        : V4l2StreamingTest(50)
-    {
-    }
+    V4l2DamagingDeviceTest() : V4l2StreamingTest(50) {}
 };
 
 // Too little bandwidth on a shared hub: every frame arrives cut short.

@@ -39,8 +39,7 @@ FakeV4l2Node UsbCamera(std::vector<uint32_t> formats = {V4L2_PIX_FMT_MJPEG})
 
 v4l2_queryctrl ExposureTime()
 {
-    return ControlQuery(V4L2_CID_EXPOSURE_ABSOLUTE, V4L2_CTRL_TYPE_INTEGER, "Exposure Time, Absolute", 3,
-                   100000);
+    return ControlQuery(V4L2_CID_EXPOSURE_ABSOLUTE, V4L2_CTRL_TYPE_INTEGER, "Exposure Time, Absolute", 3, 100000);
 }
 
 v4l2_queryctrl Brightness()
@@ -59,10 +58,7 @@ protected:
                          [this](QDialog& dialog) { return answer_(dialog); });
     }
 
-    HWND NewWindow()
-    {
-        return capCreateCaptureWindowA(nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 1, 1, &parent_, 1);
-    }
+    HWND NewWindow() { return capCreateCaptureWindowA(nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 1, 1, &parent_, 1); }
 
     // A window previewing the camera `setup` at /dev/video0 into the frame recorder.
     HWND Previewing(FakeV4l2Node setup)
@@ -196,8 +192,7 @@ TEST_F(UsbCameraTest, AnUnpluggedCameraIsToldFromAFaultyOne)
             node_->Vanish();
         ASSERT_TRUE(PumpUntil([&] { return !messages_.Warnings.empty(); }));
         PumpEvents();
-        EXPECT_EQ(messages_.Warnings, (std::vector<std::string>{vanishes ? kCaptureDeviceLost
-                                                                         : kCaptureDeviceError}));
+        EXPECT_EQ(messages_.Warnings, (std::vector<std::string>{vanishes ? kCaptureDeviceLost : kCaptureDeviceError}));
         EXPECT_FALSE(CaptureWindowState(window)->Connected);
         EXPECT_EQ(io_->OpenCount(), 0);
         DestroyWindow(window);
@@ -277,10 +272,10 @@ TEST_F(UsbCameraTest, TheSilenceAllowedGrowsWithTheFrameIntervalAndTheExposure)
         bool warned;
         uint32_t exposureId = V4L2_CID_EXPOSURE_ABSOLUTE;
     };
-    for (const TCase& test : {TCase{"2 s frames", {{2, 1}}, std::nullopt, false},
-                              TCase{"5 s exposure", {}, 50000, false},
-                              TCase{"5 s exposure, plain control", {}, 50000, false, V4L2_CID_EXPOSURE},
-                              TCase{"neither", {}, std::nullopt, true}}) {
+    for (const TCase& test :
+         {TCase{"2 s frames", {{2, 1}}, std::nullopt, false}, TCase{"5 s exposure", {}, 50000, false},
+          TCase{"5 s exposure, plain control", {}, 50000, false, V4L2_CID_EXPOSURE},
+          TCase{"neither", {}, std::nullopt, true}}) {
         SCOPED_TRACE(test.name);
         messages_.Warnings.clear();
         FakeV4l2Node setup = UsbCamera();
@@ -302,9 +297,9 @@ TEST_F(UsbCameraTest, TheSilenceAllowedGrowsWithTheFrameIntervalAndTheExposure)
 TEST_F(UsbCameraTest, TheSourceDialogFollowsTheCamerasAutomaticAndManualControls)
 {
     FakeV4l2Node setup = UsbCamera();
-    setup.Controls = {ControlQuery(V4L2_CID_EXPOSURE_AUTO, V4L2_CTRL_TYPE_MENU, "Auto Exposure", 0, 3,
-                              V4L2_CTRL_FLAG_UPDATE),
-                      ExposureTime()};
+    setup.Controls = {
+        ControlQuery(V4L2_CID_EXPOSURE_AUTO, V4L2_CTRL_TYPE_MENU, "Auto Exposure", 0, 3, V4L2_CTRL_FLAG_UPDATE),
+        ExposureTime()};
     setup.MenuNames = {{V4L2_CID_EXPOSURE_AUTO, {"", "Manual Mode", "", "Aperture Priority Mode"}}};
     setup.Values = {{V4L2_CID_EXPOSURE_AUTO, 3}, {V4L2_CID_EXPOSURE_ABSOLUTE, 156}};
     setup.AutoPairs = {{V4L2_CID_EXPOSURE_AUTO, 1, V4L2_CID_EXPOSURE_ABSOLUTE, 300}};
@@ -346,9 +341,9 @@ TEST_F(UsbCameraTest, TheSourceDialogFollowsTheCamerasAutomaticAndManualControls
 TEST_F(UsbCameraTest, CancelInTheSourceDialogUndoesTheLastChangeFirst)
 {
     FakeV4l2Node setup = UsbCamera();
-    setup.Controls = {ControlQuery(V4L2_CID_EXPOSURE_AUTO, V4L2_CTRL_TYPE_MENU, "Auto Exposure", 0,
-                                   3, V4L2_CTRL_FLAG_UPDATE),
-                      ExposureTime()};
+    setup.Controls = {
+        ControlQuery(V4L2_CID_EXPOSURE_AUTO, V4L2_CTRL_TYPE_MENU, "Auto Exposure", 0, 3, V4L2_CTRL_FLAG_UPDATE),
+        ExposureTime()};
     setup.MenuNames = {{V4L2_CID_EXPOSURE_AUTO, {"", "Manual Mode", "", "Aperture Priority Mode"}}};
     setup.Values = {{V4L2_CID_EXPOSURE_AUTO, 1}, {V4L2_CID_EXPOSURE_ABSOLUTE, 156}};
     setup.AutoPairs = {{V4L2_CID_EXPOSURE_AUTO, 1, V4L2_CID_EXPOSURE_ABSOLUTE, 300}};
@@ -363,8 +358,8 @@ TEST_F(UsbCameraTest, CancelInTheSourceDialogUndoesTheLastChangeFirst)
     };
     ASSERT_TRUE(capDlgVideoSource(window));
     EXPECT_EQ(node_->SetControls,
-              (std::vector<uint32_t>{V4L2_CID_EXPOSURE_ABSOLUTE, V4L2_CID_EXPOSURE_AUTO,
-                                     V4L2_CID_EXPOSURE_AUTO, V4L2_CID_EXPOSURE_ABSOLUTE}));
+              (std::vector<uint32_t>{V4L2_CID_EXPOSURE_ABSOLUTE, V4L2_CID_EXPOSURE_AUTO, V4L2_CID_EXPOSURE_AUTO,
+                                     V4L2_CID_EXPOSURE_ABSOLUTE}));
     EXPECT_EQ(node_->Values[V4L2_CID_EXPOSURE_AUTO], 1);
     EXPECT_EQ(node_->Values[V4L2_CID_EXPOSURE_ABSOLUTE], 156);
     EXPECT_TRUE(messages_.Warnings.empty());
@@ -388,8 +383,7 @@ TEST_F(UsbCameraTest, ARefusalWhileCancelPutsTheSettingsBackIsShown)
     };
     ASSERT_TRUE(capDlgVideoSource(window));
     ASSERT_EQ(messages_.Warnings.size(), 1u);
-    EXPECT_NE(messages_.Warnings[0].find("\"Brightness\" was not changed"), std::string::npos)
-        << messages_.Warnings[0];
+    EXPECT_NE(messages_.Warnings[0].find("\"Brightness\" was not changed"), std::string::npos) << messages_.Warnings[0];
     EXPECT_EQ(node_->Values[V4L2_CID_BRIGHTNESS], 90);
     EXPECT_TRUE(CaptureWindowState(window)->Streaming);
 }

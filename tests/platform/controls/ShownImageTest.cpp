@@ -60,8 +60,10 @@ void Marks(TBitmap& overlay)
     canvas.LineTo(w, h / 3);
 }
 
+// clang-format off
 const std::vector<std::pair<int32_t, int32_t>> kSizes = {{1, 1}, {2, 3}, {7, 3}, {11, 2}, {31, 4}, {33, 5},
                                                         {64, 2}, {65, 7}, {100, 9}, {323, 6}};
+// clang-format on
 
 // Every test of the row kernels runs once per instruction set the processor has.
 class ShownImageKernels : public TIsaTest {};
@@ -146,6 +148,7 @@ TEST(ShownImage, TheWindowShowsTheComposedPictureAfterEachChange)
             return frame.grab().toImage().convertToFormat(QImage::Format_RGB32);
         return store->copy(5, 7, 131, 37).convertToFormat(QImage::Format_RGB32);
     };
+    // clang-format off
     const std::vector<std::function<void()>> steps = {
         [&] { Noise(frame.Picture(), 1); frame.Picture().Changed(); },
         [&] { Marks(overlay.Picture()); },
@@ -156,6 +159,7 @@ TEST(ShownImage, TheWindowShowsTheComposedPictureAfterEachChange)
         [&] { overlay.Canvas().SetPixel(0, 36, clRed); },  // red is the key now
         [&] { overlay.Picture().SetSize(100, 20); },
     };
+    // clang-format on
     for (size_t i = 0; i < steps.size(); ++i) {
         steps[i]();
         EXPECT_EQ(shown(), Reference(frame.Picture(), &overlay.Picture())) << "step " << i;

@@ -19,7 +19,7 @@ TEST(TImage, ShowsThePictureUprightAndFollowsItsSizeWithAutoSize)
     image.Picture().SetSize(4, 3);
     EXPECT_EQ(image.size(), QSize(4, 3));
 
-    image.Canvas().SetPixel(0, 0, clRed);   // top left
+    image.Canvas().SetPixel(0, 0, clRed);  // top left
     image.Canvas().SetPixel(3, 2, clBlue);  // bottom right
     const QImage shown = Shown(image);
     EXPECT_EQ(shown.pixelColor(0, 0), QColor(255, 0, 0));

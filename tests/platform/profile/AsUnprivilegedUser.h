@@ -64,8 +64,8 @@ inline bool EveryoneReaches(const std::filesystem::path& path)
 {
     for (std::filesystem::path folder = path.parent_path(); !folder.empty() && folder != folder.root_path();
          folder = folder.parent_path())
-        if ((std::filesystem::status(folder).permissions() & std::filesystem::perms::others_exec)
-            == std::filesystem::perms::none)
+        if ((std::filesystem::status(folder).permissions() & std::filesystem::perms::others_exec) ==
+            std::filesystem::perms::none)
             return false;
     return true;
 }

@@ -35,4 +35,4 @@ TEST_F(CreateMissingFoldersTest, ARelativeFolderLiesInTheCurrentFolder)
     EXPECT_TRUE(fs::is_directory(PathOf("x/y")));
 }
 
-} // namespace
+}  // namespace

@@ -15,7 +15,10 @@ struct TEditCase {
     std::string After;
 };
 
-void PrintTo(const TEditCase& c, std::ostream* out) { *out << c.Name; }
+void PrintTo(const TEditCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
 
 class IniEditorSet : public testing::TestWithParam<TEditCase> {};
 
@@ -25,6 +28,7 @@ TEST_P(IniEditorSet, ChangesOnlyWhatItMust)
     EXPECT_EQ(SetIniValue(c.Before, c.Section, c.Key, c.Value), c.After);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Cases, IniEditorSet, testing::Values(
     TEditCase{"replace_keeps_crlf_comments_and_spacing",
               "; korvan\r\n[General]\r\n  Mode = View  \r\n\r\n; phase\r\n[Phase]\r\nPhase=1\r\n",
@@ -62,6 +66,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, IniEditorSet, testing::Values(
     TEditCase{"quotes_kept_by_quotes", "[A]\nK=1\n", "A", "K", "\"x\"", "[A]\nK=\"\"x\"\"\n"},
     TEditCase{"inner_quote_as_is", "[A]\nK=1\n", "A", "K", "a\"b", "[A]\nK=a\"b\n"}),
     [](const testing::TestParamInfo<TEditCase>& info) { return std::string(info.param.Name); });
+// clang-format on
 
 TEST(IniEditor, ValuesReadBackAsWritten)
 {
@@ -79,16 +84,18 @@ TEST(IniEditor, ValuesReadBackAsWritten)
 // stays, whatever the line endings and however the text ends.
 TEST(IniEditor, KeepsEveryOtherKeyWhateverTheLineEndings)
 {
+    // clang-format off
     const std::string endings[][3] = {{"\n", "\n", "\n"},       {"\r\n", "\r\n", "\r\n"}, {"\r", "\r", "\r"},
                                       {"\r\n", "\n", "\r"},     {"\r", "\r\n", "\n"},    {"\n", "\r", ""},
                                       {"\r\n", "\r\n", ""},     {"\r", "\r", ""},      {"\n", "\r\n", "\r\r"}};
+    // clang-format on
     struct TWrite {
         const char *Section, *Key;
     };
     const TWrite writes[] = {{"Window", "Width"}, {"Window", "Height"}, {"General", "Mode"}, {"Phase", "Last"}};
     for (const auto& eol : endings) {
-        const std::string before = "[Window]" + eol[0] + "Width=640" + eol[1] + "[Phase]" + eol[0] + "Phase=1"
-                                   + eol[1] + "Last=7" + eol[2];
+        const std::string before =
+            "[Window]" + eol[0] + "Width=640" + eol[1] + "[Phase]" + eol[0] + "Phase=1" + eol[1] + "Last=7" + eol[2];
         const TIniDocument old = ParseIni(before);
         for (const TWrite& w : writes) {
             SCOPED_TRACE(testing::PrintToString(before) + " " + w.Section + "/" + w.Key);
@@ -105,7 +112,7 @@ TEST(IniEditor, KeepsEveryOtherKeyWhateverTheLineEndings)
                     ASSERT_NE(kept, nullptr) << sectionName << "/" << keyName;
                     EXPECT_EQ(kept->Value, key.Value) << sectionName << "/" << keyName;
                 }
-            if (old.FindKey(w.Section, w.Key) == nullptr) { // an added key only adds bytes
+            if (old.FindKey(w.Section, w.Key) == nullptr) {  // an added key only adds bytes
                 std::size_t at = 0;
                 for (const char c : *after)
                     at += at < before.size() && before[at] == c;
@@ -120,12 +127,14 @@ TEST(IniEditor, RefusesWhatWouldBreakTheFileStructure)
     struct TCase {
         std::string Section, Key, Value;
     };
+    // clang-format off
     for (const TCase& c : {TCase{"A", "K", "1\n[B]"}, TCase{"A", "K", "1\r"}, TCase{"A", "K", "1\0"s},
                            TCase{"A]", "K", "1"}, TCase{"A\nB", "K", "1"}, TCase{"A", "", "1"},
                            TCase{"A", "  ", "1"}, TCase{"A", "K=L", "1"}, TCase{"A", ";K", "1"},
                            TCase{"A", "[K", "1"}, TCase{"A", "K\n", "1"}})
+        // clang-format on
         EXPECT_EQ(SetIniValue("[A]\nK=old\n", c.Section, c.Key, c.Value), std::nullopt)
             << c.Section << "/" << c.Key << "=" << c.Value;
 }
 
-} // namespace
+}  // namespace

@@ -54,17 +54,17 @@ TEST_F(IniProfileTest, SeesChangesMadeByOtherPrograms)
     WriteBytes(Path, "[A]\nK=1\n");
     EXPECT_EQ(Read("A", "K"), "1");
 
-    WriteBytes(Path, "[A]\nK=22\n"); // other size
+    WriteBytes(Path, "[A]\nK=22\n");  // other size
     EXPECT_EQ(Read("A", "K"), "22");
 
-    WriteBytes(Path, "[A]\nK=33\n"); // same size, other time
+    WriteBytes(Path, "[A]\nK=33\n");  // same size, other time
     ShiftModificationTime();
     EXPECT_EQ(Read("A", "K"), "33");
 
     // Replaced by another file of the same size and times: only the inode differs.
     const std::string other = PathOf("other.ini");
     WriteBytes(other, "[A]\nK=44\n");
-    struct stat old{};
+    struct stat old {};
     ASSERT_EQ(::stat(Path.c_str(), &old), 0);
     const timespec times[2] = {old.st_atim, old.st_mtim};
     ASSERT_EQ(::utimensat(AT_FDCWD, other.c_str(), times, 0), 0);
@@ -154,7 +154,7 @@ TEST_F(IniProfileTest, AnUnreadableFileReadsAsMissingAndIsNotWritten)
     EXPECT_EQ(Read("A", "K"), std::nullopt);
     EXPECT_EQ(Profile.WriteString(Path, "A", "K", "2"), TIniWriteResult::Failed);
     fs::permissions(Path, fs::perms::owner_read | fs::perms::owner_write);
-    EXPECT_EQ(Read("A", "K"), "1"); // seen again once readable
+    EXPECT_EQ(Read("A", "K"), "1");  // seen again once readable
 }
 
 TEST_F(IniProfileTest, AFailedWriteChangesNothingRead)
@@ -201,4 +201,4 @@ TEST_F(IniProfileTest, WritersInTwoProcessesKeepEachOthersUpdates)
     EXPECT_EQ(Read("A", "Kept"), "1");
 }
 
-} // namespace
+}  // namespace

@@ -34,7 +34,7 @@ TEST_F(ReplaceFileAtomicallyTest, CreatesAMissingFile)
     const std::optional<TFileStamp> stamp = ReplaceFileAtomically(path, "[A]\nK=1\n");
     ASSERT_TRUE(stamp);
     EXPECT_EQ(ReadBytes(path), "[A]\nK=1\n");
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(*stamp, FileStampOf(info));
     ExpectFolderHolds({"new.ini"});
@@ -79,10 +79,12 @@ TEST_F(ReplaceFileAtomicallyTest, FailsWithoutHarmWhereNoFileCanGoAndSaysWhy)
     // Nobody may write it, so nobody replaces it, root included.
     WriteBytes(PathOf("readonly.ini"), "old\n");
     fs::permissions(PathOf("readonly.ini"), fs::perms::owner_read | fs::perms::group_read);
+    // clang-format off
     const std::pair<std::string, int> cases[] = {
         {PathOf("missing/new.ini"), ENOENT}, {PathOf("file/new.ini"), ENOTDIR}, {PathOf("dir.ini"), EISDIR},
         {PathOf("loop1"), ELOOP},            {Folder.string() + "/", EISDIR},   {PathOf("readonly.ini"), EACCES},
     };
+    // clang-format on
     for (const auto& [path, error] : cases) {
         errno = 0;
         EXPECT_FALSE(ReplaceFileAtomically(path, "new\n")) << path;
@@ -126,7 +128,7 @@ TEST_F(ReplaceFileAtomicallyTest, ReadOnlyFilesAndFoldersKeepTheirFilesForAnUnpr
     struct TCase {
         const char* Name;
         fs::perms Permissions;
-        bool Own; // the unprivileged user owns the file
+        bool Own;  // the unprivileged user owns the file
     };
     const TCase cases[] = {
         {"mine-read-only.ini", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read, true},
@@ -142,8 +144,9 @@ TEST_F(ReplaceFileAtomicallyTest, ReadOnlyFilesAndFoldersKeepTheirFilesForAnUnpr
         }
         fs::permissions(PathOf(c.Name), c.Permissions);
     }
-    fs::permissions(Folder / "locked", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec
-                                           | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(Folder / "locked",
+                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                        fs::perms::others_exec);
 
     for (const TCase& c : cases) {
         if (!applies(c))
@@ -161,7 +164,7 @@ TEST_F(ReplaceFileAtomicallyTest, ReadOnlyFilesAndFoldersKeepTheirFilesForAnUnpr
     ExpectFolderHolds({"locked", "mine-read-only.ini", "someone-elses.ini"});
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -207,4 +210,4 @@ TEST_F(ReplaceFileAtomicallyTest, ConcurrentWritersAllSucceed)
     ExpectFolderHolds({"s.ini"});
 }
 
-} // namespace
+}  // namespace

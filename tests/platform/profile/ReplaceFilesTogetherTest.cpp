@@ -73,8 +73,9 @@ TEST_F(ReplaceFilesTogetherTest, AReadOnlyFolderLeavesThemAllForAnUnprivilegedUs
 {
     if (RunningAsRoot() && !EveryoneReaches(Folder))
         GTEST_SKIP() << "nobody cannot reach the temporary folder " << Folder;
-    fs::permissions(Folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec
-                                | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(Folder,
+                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                        fs::perms::others_exec);
     const std::optional<std::string> result = RunAsUnprivilegedUser([&] {
         const TFileSetOutcome outcome = ReplaceFilesTogether(Files);
         return std::to_string(outcome.Error) + " " + std::to_string(outcome.Failed);
@@ -85,4 +86,4 @@ TEST_F(ReplaceFilesTogetherTest, AReadOnlyFolderLeavesThemAllForAnUnprivilegedUs
     ExpectUntouched();
 }
 
-} // namespace
+}  // namespace
