@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Synthetic experiments: a dark Gaussian particle on a fringe background with
 // noise, doing a two-dimensional random walk of known diffusion coefficient,

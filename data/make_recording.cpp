@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes a synthetic experiment: a dark Gaussian particle on a fringe background
 // with noise, doing a two-dimensional random walk of known diffusion coefficient
 // with a fixed seed, as a multi-page TIFF file (.tif, .tiff) or an FFV1 video

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the sample test bitmap: a 320 x 240 interference picture, 24 bits per
 // pixel. One dark fringe follows the hyperbola y = b + a / (x - R) whose
 // vertical asymptote x = R lies near the right edge; fainter fringes run

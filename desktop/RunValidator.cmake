@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # cmake "-DCOMMAND=validator;args..." -P RunValidator.cmake
 # Passes when the validator succeeds and reports no issue at all: no error,
 # warning, hint, information or pedantic note.

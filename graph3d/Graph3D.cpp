@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TGraph3D: construction, data entry, properties and the view transform.
 #include "graph3d/Graph3D.h"
 

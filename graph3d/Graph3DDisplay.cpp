@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TGraph3D as a widget: its bitmap kept at the widget's size and shown on
 // paint events and size changes, and the error guard of the event handlers.
 #include "graph3d/Graph3D.h"

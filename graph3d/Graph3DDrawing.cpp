@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TGraph3D: building the cells, keeping the view current and the drawing
 // sequence with its frame, caption and axes box.
 #include "graph3d/Graph3D.h"

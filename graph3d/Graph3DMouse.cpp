@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TGraph3D: moving, turning and zooming with the left mouse button, and the
 // scroll mode that steps through the lines.
 #include "graph3d/Graph3D.h"

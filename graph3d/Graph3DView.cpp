@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "graph3d/Graph3DView.h"
 
 float DegreesToRadians(int32_t degrees)

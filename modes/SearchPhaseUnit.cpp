@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "modes/SearchPhaseUnit.h"
 
 #include "graph3d/Graph3D.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every test program runs inside one QApplication (offscreen in ctest), so
 // widgets, fonts and palettes behave as in the program.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The 256-bit register of the vector kernels. Two files build the kernels
 // with it: one for AVX2, one with the AVX-512 encodings, which give the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The smoothing in 256-bit registers again, this file compiled with the
 // AVX-512 encodings (-mavx512vl -mavx512bw): the 32 registers hold a whole
 // 16 x 16 transpose where AVX2's 16 spill. It runs only after the processor

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frame kernels in plain C++: for processors without the vector sets, for
 // rows too short for a vector block, and for periods no vector form fits.
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The vector kernels, written once over a register type T (SSSE3 or AVX2) and
 // compiled in each instruction set's own file. Everything here has internal

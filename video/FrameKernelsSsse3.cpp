@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frame kernels in 128-bit registers; this file is compiled with -mssse3
 // and runs only after the processor has been asked.
 #include <immintrin.h>

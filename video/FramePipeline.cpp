@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frame pipeline of the image window: smoothing, storage, the intensity
 // profile and its strip, and the analysis mode's hook.
 #include <algorithm>

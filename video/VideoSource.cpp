@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frame source of the image window: the capture driver or the test bitmap.
 #include <array>
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A 1920 x 1080 camera stream through the real conversion path (libv4lconvert, as
 // the V4L2 backend calls it) to the BGR24 frame. Each benchmark also reports
 // x_memcpy, its time as a multiple of a memcpy of the decoded frame, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole program at camera rate: the real main window with the scriptable
 // test camera delivering frames on a fixed schedule, smoothing on, preview on,
 // the strip shown. Reports the process's CPU time per delivered frame, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The graph at working size: 100 lines of 200 points (19,701 cells) on a
 // 600 x 400 control. Reports the build with the first drawing, one turning
 // step and one zoom step of the mouse, and the surface alone beside the same

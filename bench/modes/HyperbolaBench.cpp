@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One step of the hyperbola mode on a shown 1920 x 1080 image window without a
 // selection, timed as the frame hook runs it:
 //   fringe  a dark hyperbolic fringe on a noisy bright picture: the first

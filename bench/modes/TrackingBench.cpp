@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One tracking step at 1920 x 1080 with a track of N points before the step:
 // the search in the 11 x 11 window, ClearOverlay, the trajectory and the
 // cross, the chart with both curves and the update of every lag's mean, in a

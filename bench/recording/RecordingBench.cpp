@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A recorded 1920 x 1080 frame read and converted into the frame layout: raw and
 // FFV1 video, and a multi-page TIFF file. Each benchmark also reports x_memcpy:
 // its time per frame as a multiple of a memcpy of the same frame, timed in the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads of the settings store on a file holding every key the program uses.
 // The frame pipeline reads several keys per frame, so a read must stay cheap
 // although it looks at the file each time.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Timing shared by the video benchmarks. Times are the thread's processor
 // time, which other programs on a shared machine disturb least; every figure

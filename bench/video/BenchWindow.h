@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // An image window for the benchmarks of a frame step: shown under the
 // offscreen platform, painted once, with a settings file of its own in a

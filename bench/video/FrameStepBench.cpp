@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The image window's whole frame step: HandleFrame with both smoothings
 // (HorzMAPeriod 1, TimeMAPeriod 5) and the strip on, the strip showing the
 // selected row (the default) or the column means, with and without the repaint

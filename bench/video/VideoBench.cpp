@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frame kernels at camera sizes. Each benchmark also reports x_memcpy: its
 // time as a multiple of a memcpy of the same frame, timed just before it.
 #include <benchmark/benchmark.h>

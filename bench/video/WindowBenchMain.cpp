@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The image window needs a QApplication; the benchmarks that need none run in
 // the same program.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The row kernels in 256-bit registers; this file is compiled with -mavx2 and
 // runs only after the processor has been asked.
 #include <immintrin.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Pixel loads shared by the AVX2 kernels. Include it only in files built for
 // AVX2: everything here has internal linkage, so that a function compiled for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/profile/IniProfile.h"
 #include "platform/profile/IniEditor.h"
 #include "platform/profile/FileReplacement.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/profile/ReadRegularFile.h"
 #include "platform/profile/FileDescriptor.h"
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/raster/ScanlineBytes.h"
 
 int32_t ScanlineBytes(int32_t width, int32_t bitsPerPixel, int32_t alignment)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A recording as the test file: the main window's Preview commands play it and
 // the status bar counts its frames.
 #include <QImage>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # cmake -DPROGRAM=... -DARGS=a;b -DEXIT_CODE=N -DOUTPUT=regex -DERROR=regex -P RunProgram.cmake
 # Runs the program and checks its exit code and what it printed.
 execute_process(COMMAND ${PROGRAM} ${ARGS} RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)

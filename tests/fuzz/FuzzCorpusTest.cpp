@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Replays every input of the fuzz corpus (corpus/<harness>/) through its
 // harness, so that each fault the fuzzers found stays mended.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The libFuzzer entry of one harness, named by KORVAN_FUZZ_ENTRY.
 #include <QApplication>
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Graph data, control sizes, views and labels of any values, then a build of
 // the surface and a full drawing.
 #include <stdexcept>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An image file of any bytes through the test image loader: it loads or gives
 // an error, and every pixel of a loaded picture is defined: the pixels go to
 // /dev/null through write(), so a memory checker (valgrind) replaying the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the seed corpus of the recording harnesses: small valid recordings
 // of each kind (odd widths), and the files whose headers claim huge frames.
 // `make_recording_seeds tests/fuzz/corpus` makes them again.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A folder of pictures made from any bytes: up to eight files, each a name (a
 // stem of any bytes and one of the picture suffixes, or none) and contents,
 // played as a recording.

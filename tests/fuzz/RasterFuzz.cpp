@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A sequence of drawing operations with any coordinates, pens, brushes, fonts
 // and texts on a small bitmap. Besides the sanitizers' checks, drawing twice
 // the same sequence must give the same picture.

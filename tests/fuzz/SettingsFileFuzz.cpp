@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A settings file of any bytes: every key in it reads through the settings
 // store (as text, number, flag), then one write; every other key must read as
 // before, and the written one as written (or the file stays as it was).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A TIFF file of any bytes, played as a recording when it holds more than one
 // page.
 #include "FuzzPlayback.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A video file of any bytes, read from memory through libavformat and played
 // as the capture window plays it.
 #include "FuzzPlayback.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tracking mode on a recorded experiment whose true particle positions are known.
 #include <gtest/gtest.h>
 

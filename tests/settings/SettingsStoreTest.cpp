@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/IniPathRule.h"
 #include "settings/OptionsFrm.h"
 #include "tests/platform/profile/AsUnprivilegedUser.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Recordings named by the test file play through the image window like a camera.
 #include <QDir>
 #include <QFile>

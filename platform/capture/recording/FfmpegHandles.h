@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Owning handles of the FFmpeg objects: each is freed by its library's own
 // function when the handle goes.

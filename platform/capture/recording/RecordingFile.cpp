@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/capture/recording/RecordingFile.h"
 
 #include "platform/capture/recording/RecordingErrors.h"

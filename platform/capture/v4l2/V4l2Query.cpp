@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/capture/v4l2/V4l2Query.h"
 
 #include "platform/capture/FrameLayout.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The source and format dialogs, opened through the capture window.
 #include "CaptureTestSupport.h"
 

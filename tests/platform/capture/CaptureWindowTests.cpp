@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The capture window and its operations, driven through the scriptable fake backend.
 #include "CaptureTestSupport.h"
 

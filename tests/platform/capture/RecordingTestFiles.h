@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Recordings made at test time from synthetic experiments, and the frames a
 // reader must make of them.

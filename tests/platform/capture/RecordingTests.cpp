@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Recordings played through the capture window: video files, multi-page TIFF
 // files and folders of numbered pictures.
 #include "CaptureTestSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Grey and raw colour formats deeper than 8 bits through the V4L2 backend: kept at
 // full depth beside the frame, and shown by the rule 16-bit recordings use.
 #include "CaptureTestSupport.h"

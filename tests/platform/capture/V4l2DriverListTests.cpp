@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which V4L2 nodes are offered as capture drivers, and how they are named.
 #include "CaptureTestSupport.h"
 #include "FakeV4l2Io.h"

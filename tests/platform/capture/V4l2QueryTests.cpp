@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the V4L2 backend reads from a node for the source and format dialogs.
 #include "CaptureTestSupport.h"
 #include "FakeV4l2Io.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The V4L2 backend streaming from a fake device: conversion, the frame layout,
 // and what happens when the device misbehaves.
 #include "CaptureTestSupport.h"

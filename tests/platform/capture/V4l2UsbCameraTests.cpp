@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The V4L2 backend against a test device that behaves like a USB (UVC) webcam:
 // MJPEG frames, formats that cannot be converted, frame intervals, automatic and
 // manual controls, long exposures and the steps of an unplug.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/profile/ReplaceFileAtomically.h"
 #include "platform/profile/FileDescriptor.h"
 #include "tests/platform/profile/AsUnprivilegedUser.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/profile/ReplaceFilesTogether.h"
 #include "tests/platform/profile/AsUnprivilegedUser.h"
 #include "tests/platform/profile/TempFiles.h"
