@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/profile/IniProfile.h"
+#include "tests/platform/profile/AsUnprivilegedUser.h"
 #include "tests/platform/profile/TempFiles.h"
 #include <algorithm>
 #include <fcntl.h>
@@ -148,12 +149,19 @@ TEST_F(IniProfileTest, SomethingOtherThanAFileReadsAsMissingAndIsNotWritten)
 
 TEST_F(IniProfileTest, AnUnreadableFileReadsAsMissingAndIsNotWritten)
 {
-    if (RunningAsRoot())
-        GTEST_SKIP() << "root reads files without read permission";
     WriteBytes(Path, "[A]\nK=1\n");
+    const auto [uid, gid] = UnprivilegedUser();
+    ASSERT_EQ(::chown(Folder.c_str(), uid, gid), 0);
+    ASSERT_EQ(::chown(Path.c_str(), uid, gid), 0);
     fs::permissions(Path, fs::perms::owner_write);
-    EXPECT_EQ(Read("A", "K"), std::nullopt);
-    EXPECT_EQ(Profile.WriteString(Path, "A", "K", "2"), TIniWriteResult::Failed);
+    const std::optional<std::string> seen = RunAsUnprivilegedUser([&] {
+        TIniProfile own;
+        const bool read = own.ReadString(Path, "A", "K").has_value();
+        const bool written = own.WriteString(Path, "A", "K", "2") != TIniWriteResult::Failed;
+        return std::string(read ? "read" : "unread") + (written ? ", written" : ", not written");
+    });
+    ASSERT_TRUE(seen) << "cannot run as an unprivileged user";
+    EXPECT_EQ(*seen, "unread, not written");
     fs::permissions(Path, fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(Read("A", "K"), "1");  // seen again once readable
 }
