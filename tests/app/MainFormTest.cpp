@@ -5,8 +5,12 @@
 #include <memory>
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
 #include <QStatusBar>
@@ -591,6 +595,38 @@ TEST_F(MainForm, TheTrackingStepButtonHasAGlyphAndAHintAndWorksOnlyInTheTracking
         item->trigger();
         EXPECT_EQ(form->ToolButton3->isEnabled(), item == form->MenuItem_Brown) << item->text().toStdString();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The export's own dialog asks for a base name, says which files it writes
+// and suggests a name; cancelled, it writes nothing.
+TEST_F(MainForm, TheExportDialogAsksForABaseNameAndSaysWhichFilesItWrites)
+{
+    UseTestBitmap();
+    WriteIniString("General", "Mode", "SearchBrown");
+    Start();
+    form->ToolButton3->click();
+    ASSERT_TRUE(form->MenuItem_Export->isEnabled());
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        seen = true;
+        EXPECT_EQ(dialog->labelText(QFileDialog::FileName), "Основа имени:");
+        EXPECT_TRUE(dialog->windowTitle().contains("-track.csv, -msd.csv, -chart.png"))
+            << dialog->windowTitle().toStdString();
+        ASSERT_FALSE(dialog->selectedFiles().isEmpty());
+        EXPECT_TRUE(dialog->selectedFiles().first().startsWith(form->SuggestedExportBase().left(20)))
+            << dialog->selectedFiles().first().toStdString();
+        dialog->reject();
+    });
+    form->MenuItem_Export->trigger();
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(QFileInfo(form->SuggestedExportBase()).fileName().startsWith("korvan-"));
+    EXPECT_TRUE(messages.empty()) << messages.front();
 }
 
 }  // namespace
