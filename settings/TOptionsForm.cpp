@@ -243,8 +243,10 @@ void TOptionsForm::CreateGeneralPage()
     CheckBoxTestMode = MakeCheckBox(page, "CheckBoxTestMode", 8, 248, 345, "Режим тестирования");
     EditTestFile = MakeEdit(page, "EditTestFile", 24, 272, 249);
     ButtonTestBrowse = MakeButton(page, "ButtonTestBrowse", QRect(280, 272, 75, 21), "Обзор...");
-    LabelTestFileFound = MakeLabel(page, "LabelTestFileFound", 24, 296, QString());
-    LabelTestFileFound->setGeometry(24, 296, 331, 13);
+    // On the test mode line, right of its caption: the page has no room below the field.
+    LabelTestFileFound = MakeLabel(page, "LabelTestFileFound", 150, 250, QString());
+    LabelTestFileFound->setGeometry(150, 250, 205, 13);
+    LabelTestFileFound->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 }
 
 void TOptionsForm::CreatePhasePage()
