@@ -1,26 +1,49 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/CommandLine.h"
+#include <algorithm>
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
 
 namespace {
 
-// The options QGuiApplication and QApplication take out of the command line
-// themselves: accepted here without a word in the help.
-void AcceptQtOptions(QCommandLineParser& parser)
+// The program's option of that name (without dashes), or null.
+const QCommandLineOption* OwnOption(const QList<QCommandLineOption>& options, const QString& name)
 {
-    for (const char* name : {"platform", "platformpluginpath", "platformtheme", "plugin", "display", "geometry",
-                             "qwindowgeometry", "qwindowicon", "qwindowtitle", "session", "style", "stylesheet"}) {
-        QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
-        option.setFlags(QCommandLineOption::HiddenFromHelp);
-        parser.addOption(option);
+    const auto found = std::find_if(options.begin(), options.end(),
+                                    [&](const QCommandLineOption& option) { return option.names().contains(name); });
+    return found != options.end() ? &*found : nullptr;
+}
+
+// Single-dash options belong to Qt unless they are the program's own: Qt takes
+// its own (-platform, -style, -nograb, ...) out of the command line when the
+// application object is made, and leaves alone what it does not know. Their
+// values stay behind as plain arguments, which the program does not read. The
+// value of one of the program's own options is kept whatever it looks like.
+QStringList WithoutQtOptions(const QStringList& arguments, const QList<QCommandLineOption>& options)
+{
+    QStringList own;
+    bool valueNext = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == QLatin1String("--") && !valueNext)
+            return own + arguments.mid(i);
+        const bool option = i > 0 && !valueNext && argument.size() > 1 && argument[0] == u'-';
+        valueNext = false;
+        if (!option) {
+            own << argument;
+            continue;
+        }
+        const bool singleDash = argument[1] != u'-';
+        const QString name = argument.mid(singleDash ? 1 : 2).section(u'=', 0, 0);
+        const QCommandLineOption* known = OwnOption(options, name);
+        if (singleDash && known == nullptr)
+            continue;
+        own << argument;
+        valueNext = known != nullptr && !known->valueName().isEmpty() && !argument.contains(u'=');
     }
-    for (const char* name : {"reverse", "widgetcount"}) {
-        QCommandLineOption option(QString::fromLatin1(name));
-        option.setFlags(QCommandLineOption::HiddenFromHelp);
-        parser.addOption(option);
-    }
+    return own;
 }
 
 TCommandLine Ending(int exitCode, QString output, QString error)
@@ -48,10 +71,9 @@ TCommandLine ParseCommandLine(const QStringList& arguments)
                                       QStringLiteral("Keep the settings in <file> instead of the usual one."),
                                       QStringLiteral("file"));
     parser.addOption(settings);
-    AcceptQtOptions(parser);
 
     const QString name = QCoreApplication::applicationName();
-    if (!parser.parse(arguments))
+    if (!parser.parse(WithoutQtOptions(arguments, {help, version, settings})))
         return Ending(1, {}, name + QStringLiteral(": ") + parser.errorText() + u'\n');
     if (parser.isSet(help)) {
         // Without an application object Qt cannot tell the program's name.

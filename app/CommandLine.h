@@ -14,8 +14,8 @@ struct TCommandLine {
 };
 
 // Reads the arguments (the program's name first): --help, --version and
-// --settings FILE; Qt's own options (-platform, -style, ...) are left for the
-// application object. An unknown option or a missing value ends the program
+// --settings FILE; every other single-dash option is left for the application
+// object, which takes Qt's own (-platform, -style, -nograb, ...). An unknown option or a missing value ends the program
 // with Qt's usual message and exit code 1. Needs no application object, so
 // --help and --version work without a display.
 TCommandLine ParseCommandLine(const QStringList& arguments);

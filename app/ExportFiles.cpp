@@ -5,7 +5,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -40,4 +42,14 @@ QStringList ExistingFiles(const QStringList& paths)
             existing << path;
     }
     return existing;
+}
+
+QString SuggestedExportBase(const QString& recording, const QDateTime& now, const QString& folder)
+{
+    const QFileInfo file(recording);
+    const QString name = file.isDir() ? file.fileName() : file.completeBaseName();
+    if (recording.isEmpty() || name.isEmpty())
+        return QDir(folder).filePath("korvan-" + now.toString("yyyy-MM-dd-HHmm"));
+    const QFileInfo beside(file.absolutePath());
+    return QDir(beside.isWritable() ? beside.absoluteFilePath() : folder).filePath(name);
 }

@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QIcon>
 
+#include "app/QtTranslations.h"
 #include "platform/controls/MessageBox.h"
 
 void TKorvanApplication::SetNameAndVersion()
@@ -18,6 +19,7 @@ TKorvanApplication::TKorvanApplication(int& argc, char** argv) : QApplication(ar
     // The installed menu entry and icon (korvan.desktop, the icon theme's korvan).
     setDesktopFileName(QStringLiteral("korvan"));
     setWindowIcon(QIcon::fromTheme(QStringLiteral("korvan")));
+    qtTranslations_ = InstallQtTranslations();
     QFont font("DejaVu Sans");
     font.setPixelSize(11);
     setFont(font);

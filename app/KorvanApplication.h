@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+#include <memory>
+
 #include <QApplication>
+#include <QTranslator>
 
 // The application object: the last guard against an error that escapes an
 // event handler. Its message is shown in the error box and the program goes on.
@@ -11,4 +14,7 @@ public:
     // command line before the application object exists.
     static void SetNameAndVersion();
     bool notify(QObject* receiver, QEvent* event) override;
+
+private:
+    std::unique_ptr<QTranslator> qtTranslations_;
 };

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -27,7 +28,10 @@
 #include "platform/profile/ReplaceFilesTogether.h"
 #include "settings/Calibration.h"
 #include "settings/OptionsFrm.h"
+#include "settings/ProgramFile.h"
 #include "settings/SettingsKeys.h"
+#include "video/TestFileDescription.h"
+#include "video/TestFileLookup.h"
 #include "video/VideoImageFrm.h"
 
 TMainForm* MainForm = nullptr;
@@ -97,6 +101,7 @@ TMainForm::TMainForm()
         TVideoMenuItems{MenuItem_VideoPreview, MenuItem_VideoOverlay, MenuItem_VideoSource, MenuItem_VideoFormat});
     VideoImageForm->hide();
     VideoImageForm->OnPlayback = [this](const TPlaybackStatus& status) { ShowPlayback(status); };
+    VideoImageForm->OnSelectionChanged = [this] { StepOnStillPicture(); };
     ScrollBox->viewport()->installEventFilter(this);
     // Settings that cannot be saved are told in the status bar for a while,
     // so that the measurement behind the message comes back.
@@ -195,7 +200,7 @@ void TMainForm::CreateToolBar()
     ToolButtonFixScale = addButton("ToolButtonFixScale", "fixscale", "Фиксировать масштаб фазового профиля", true);
     addSeparator();
     ToolButtonOptions = addButton("ToolButtonOptions", "options", "Настройка", false);
-    ToolButton3 = addButton("ToolButton3", nullptr, {}, false);
+    ToolButton3 = addButton("ToolButton3", "step", "Шаг отслеживания частицы на показанном кадре", false);
 
     OnClicked(ToolButtonPreview, this, &TMainForm::MenuItem_VideoPreviewClick);
     OnClicked(ToolButtonPhase, this, &TMainForm::ToolButtonPhaseClick);
@@ -303,6 +308,8 @@ void TMainForm::ApplyMode()
 {
     const std::string mode = ReadIniString(kGeneralMode, "View");
     modeObject_.reset();
+    // The marks of the mode that ended go with it.
+    VideoImageForm->ClearOverlay();
     currentMode_.clear();
     UpdateMeasurement();
     // Compared exactly; any other text acts as "View" and stays in the file.
@@ -316,9 +323,21 @@ void TMainForm::ApplyMode()
         modeObject_->OnMeasured = [this] { UpdateMeasurement(); };
     }
     currentMode_ = chosen.Name;
+    ToolButton3->setEnabled(currentMode_ == "SearchBrown");
     UpdateMeasurement();
     VideoImageForm->UpdateLayout();
     CenterImageView();
+    StepOnStillPicture();
+}
+
+// A still picture delivers no frames: a mode that runs on frames and asks for
+// it takes one step on the picture when it starts and when the selection
+// changes, and shows its result at once.
+void TMainForm::StepOnStillPicture()
+{
+    const bool still = ReadIniBool(kGeneralTestMode, false) && !VideoImageForm->Playback().Recording;
+    if (still && modeObject_ && modeObject_->StepsOnStillPicture())
+        modeObject_->ProcessFrame(this, VideoImageForm);
 }
 
 void TMainForm::CenterImageView()
@@ -365,10 +384,30 @@ void TMainForm::ShowPlayback(const TPlaybackStatus& status)
     }
 }
 
+// The source as the settings name it: the camera, or the test file.
+std::string TMainForm::SourceName()
+{
+    return ReadIniBool(kGeneralTestMode, false) ? "test:" + ReadIniString(kGeneralTestFile, "_test.bmp") : "camera";
+}
+
+// A new source starts the working mode afresh: the marks and results of the
+// last source do not belong to it. The mode starts over also when the new
+// source fails, over whatever the window shows then.
 void TMainForm::ReconnectVideo()
 {
-    VideoImageForm->ConnectSource(MenuItem_Video);
+    const bool changed = !connectedSource_.empty() && SourceName() != connectedSource_;
+    try {
+        VideoImageForm->ConnectSource(MenuItem_Video);
+    } catch (...) {
+        connectedSource_ = SourceName();
+        if (changed)
+            GuardEvent([&] { ApplyMode(); });
+        throw;
+    }
+    connectedSource_ = SourceName();
     CenterImageView();
+    if (changed)
+        ApplyMode();
 }
 
 void TMainForm::MenuItem_ViewClick()
@@ -393,7 +432,7 @@ void TMainForm::MenuItem_BrownClick()
 // or a test bitmap that cannot be read is reported, and the rest still runs.
 void TMainForm::MenuItem_OptionsClick()
 {
-    GuardEvent([] { ShowOptionsDialog(); });
+    GuardEvent([] { ShowOptionsDialog(&DescribeTestFileOfThisProgram); });
     GuardEvent([&] { ReconnectVideo(); });
     UpdateCommandStates();
     UpdateMeasurement();
@@ -413,16 +452,30 @@ void TMainForm::UpdateMeasurement()
     StatusMeasurement->setText(QString::fromStdString(text));
 }
 
-// The dialog asks nothing about the picked name itself, which is never
+// The dialog asks for a base name and nothing about it, as it is never
 // written: the export asks about the files it does write.
-std::optional<QString> RunSaveDataDialog(QWidget* parent, const QString& caption)
+std::optional<QString> RunSaveDataDialog(QWidget* parent, const QString& caption, const QString& suggested)
 {
-    const QString picked =
-        QFileDialog::getSaveFileName(parent, caption, "korvan.csv", "CSV (*.csv);;PNG (*.png);;Все файлы (*)", nullptr,
-                                     QFileDialog::DontConfirmOverwrite);
-    if (picked.isEmpty())
+    QFileDialog dialog(parent, caption, QFileInfo(suggested).path());
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setLabelText(QFileDialog::FileName, "Основа имени:");
+    dialog.setLabelText(QFileDialog::Accept, "Экспорт");
+    dialog.selectFile(QFileInfo(suggested).fileName());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return picked;
+    return dialog.selectedFiles().first();
+}
+
+// The recording shown, if one is the source, named by its base name; else the date.
+QString TMainForm::SuggestedExportBase() const
+{
+    QString recording;
+    if (VideoImageForm->Playback().Recording)
+        recording = QFile::decodeName(
+            FindTestFile(ReadIniString(kGeneralTestFile, "_test.bmp"), DataFoldersOf(RunningProgramPath())).c_str());
+    return ::SuggestedExportBase(recording, QDateTime::currentDateTime(), QDir::currentPath());
 }
 
 bool RunConfirmReplaceDialog(QWidget* parent, const QStringList& names)
@@ -448,7 +501,7 @@ void TMainForm::MenuItem_ExportClick()
     for (const TExportFile& file : files)
         suffixes << QString::fromStdString(file.Suffix);
     const std::optional<QString> picked =
-        SaveDataDialog(this, "Экспорт данных (к имени добавится " + suffixes.join(", ") + ")");
+        SaveDataDialog(this, "Экспорт данных: основа имени файлов (к ней добавится " + suffixes.join(", ") + ")");
     if (!picked)
         return;
     QString base = *picked;

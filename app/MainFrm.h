@@ -25,8 +25,9 @@ struct TCalibration;
 // the user picked, or nothing when the user cancelled.
 using TSaveDataDialog = std::function<std::optional<QString>(QWidget* parent, const QString& caption)>;
 
-// Qt's file-save dialog for the exported files.
-std::optional<QString> RunSaveDataDialog(QWidget* parent, const QString& caption);
+// Qt's file-save dialog for the base name of the exported files, starting at
+// the suggested path.
+std::optional<QString> RunSaveDataDialog(QWidget* parent, const QString& caption, const QString& suggested);
 
 // Asks whether the named files, which exist already, may be replaced; true
 // when the user agrees.
@@ -72,11 +73,16 @@ public:
 
     // The working mode's last result, on the left of the status bar.
     QLabel* StatusMeasurement = nullptr;
-    TSaveDataDialog SaveDataDialog = RunSaveDataDialog;  // tests answer it themselves
+    // Tests answer it themselves.
+    TSaveDataDialog SaveDataDialog = [this](QWidget* parent, const QString& caption) {
+        return RunSaveDataDialog(parent, caption, SuggestedExportBase());
+    };
     TConfirmReplaceDialog ConfirmReplaceDialog = RunConfirmReplaceDialog;  // and this one
 
     // The analysis mode object of the current working mode, or null.
     TSearchMode* ModeObject() const { return modeObject_.get(); }
+    // The base name the export suggests for the source shown.
+    QString SuggestedExportBase() const;
 
     // Command handlers.
     void MenuItem_ViewClick();
@@ -123,6 +129,8 @@ private:
     void CenterImageView();
     void UpdateCommandStates();
     void ReconnectVideo();
+    static std::string SourceName();
+    void StepOnStillPicture();
     void RunFormShowOnce();
     // The status line and the export item follow the mode object's result.
     void UpdateMeasurement();
@@ -131,6 +139,7 @@ private:
 
     std::vector<TWorkingMode> workingModes_;
     std::string currentMode_;
+    std::string connectedSource_;  // SourceName() when the source was last connected
     std::unique_ptr<TSearchMode> modeObject_;
     QWidget* scrollContent_ = nullptr;
     QSize outerSize_;  // the stored outer size until the frame is known

@@ -13,6 +13,8 @@ class TVideoImageForm;
 // red cross on the overlay and fits the points with the hyperbola
 // y = a / (x - R) + b, whose vertical asymptote is the rectangle's right edge
 // R, drawn as a thick green curve. Nothing is kept from one frame to the next.
+// A still picture gets one step when the mode starts and when the selection
+// changes.
 class TSearchKlin : public TSearchMode {
 public:
     // Hooks Form's OnFrame; the first step runs on the next frame.
@@ -23,6 +25,7 @@ public:
     TSearchKlin& operator=(const TSearchKlin&) = delete;
 
     void ProcessFrame(QObject* Sender, TVideoImageForm* Form) override;
+    bool StepsOnStillPicture() const override { return true; }
 
     // How the last step's hyperbola fits its points (no points before the first step).
     const THyperbolaFit& Fit() const { return fit_; }

@@ -25,6 +25,10 @@ public:
     virtual ~TSearchMode() = default;
     virtual void ProcessFrame(QObject* Sender, TVideoImageForm* Form) = 0;
 
+    // Whether the mode runs one step on a still picture, which delivers no
+    // frames, when it starts and when the selection changes (the owner runs it).
+    virtual bool StepsOnStillPicture() const { return false; }
+
     // Called after every step that changed the result (set by the owner).
     std::function<void()> OnMeasured;
 

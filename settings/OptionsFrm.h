@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+#include "settings/TestFileFacts.h"
+
 // The settings store: every setting lives in one INI file (IniPathRule.h says
 // which). Nothing is cached for the caller: each read sees the file as it is
 // now, each write goes to the file at once (replacing it atomically).
@@ -39,5 +41,6 @@ class TOptionsForm;
 extern TOptionsForm* OptionsForm;
 
 // Shows the options dialog modally, filled from the settings file, and stores
-// every setting it edits when the user confirms with OK.
-void ShowOptionsDialog();
+// every setting it edits when the user confirms with OK. The probe tells the
+// dialog where the test file typed is found and what it is.
+void ShowOptionsDialog(const TTestFileProbe& probe = {});

@@ -4,7 +4,10 @@
 #include <memory>
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
@@ -115,14 +118,17 @@ const TOptionField kFields[] = {
     Float(kCalibrationFrameInterval, &TOptionsForm::EditFrameInterval, 0.0L),
 };
 
-// The picture types Qt reads, all in one entry, then every file.
-QString PictureFilter()
+// The picture types Qt reads and the usual video files, all in one entry, then
+// every file (a video is known by its contents, whatever its name).
+QString TestFileFilter()
 {
     QStringList patterns;
     for (const QByteArray& format : QImageReader::supportedImageFormats())
         patterns << "*." + QString::fromLatin1(format).toLower();
+    for (const char* video : {"mkv", "avi", "mp4", "mov", "webm", "mpg", "mpeg"})
+        patterns << QString("*.") + video;
     patterns.removeDuplicates();
-    return "Pictures (" + patterns.join(' ') + ");;All files (*)";
+    return "Рисунки и записи (" + patterns.join(' ') + ");;Все файлы (*)";
 }
 
 // Clears OptionsForm when the dialog goes, also when an error passes.
@@ -134,10 +140,30 @@ struct TForgetOptionsForm {
 
 std::optional<QString> RunOpenPictureDialog(QWidget* parent, const QString& fileName)
 {
-    const QString picked = QFileDialog::getOpenFileName(parent, QString(), fileName, PictureFilter());
+    const QFileInfo start(fileName);
+    QFileDialog dialog(parent, "Тестовый файл", start.isDir() ? start.filePath() : start.path(), TestFileFilter());
+    // Qt's own dialog, so that a button of ours can pick the folder shown.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (!start.isDir())
+        dialog.selectFile(start.fileName());
+    std::optional<QString> folder;
+    if (auto* buttons = dialog.findChild<QDialogButtonBox*>()) {
+        QPushButton* whole = buttons->addButton("Папка с кадрами", QDialogButtonBox::ActionRole);
+        whole->setToolTip("Взять показанную папку: её рисунки - кадры записи по порядку номеров");
+        QObject::connect(whole, &QPushButton::clicked, &dialog, [&] {
+            folder = dialog.directory().absolutePath();
+            static_cast<QDialog&>(dialog).done(QDialog::Accepted);
+        });
+    }
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    if (folder)
+        return folder;
+    const QStringList picked = dialog.selectedFiles();
     if (picked.isEmpty())
         return std::nullopt;
-    return picked;
+    return picked.first();
 }
 
 TOptionsForm::TOptionsForm(QWidget* parent) : QDialog(parent)
@@ -164,8 +190,11 @@ TOptionsForm::TOptionsForm(QWidget* parent) : QDialog(parent)
 
 void TOptionsForm::CreateButtons()
 {
-    ButtonOk = MakeButton(ClientArea, "ButtonOk", QRect(214, 336, 75, 25), "OK");
-    ButtonCancel = MakeButton(ClientArea, "ButtonCancel", QRect(294, 336, 75, 25), "Cancel");
+    // Qt's own words for its standard buttons, in the language of its translations.
+    ButtonOk = MakeButton(ClientArea, "ButtonOk", QRect(214, 336, 75, 25),
+                          QCoreApplication::translate("QPlatformTheme", "OK"));
+    ButtonCancel = MakeButton(ClientArea, "ButtonCancel", QRect(294, 336, 75, 25),
+                              QCoreApplication::translate("QPlatformTheme", "Cancel"));
     ButtonOk->setDefault(true);
     connect(ButtonOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -194,6 +223,7 @@ void TOptionsForm::CreatePages()
         connect(box, &QCheckBox::toggled, this, [this, box] { GuardEvent([&] { UpdateEnabled(box); }); });
     connect(ButtonTestBrowse, &QPushButton::clicked, this,
             [this] { GuardEvent([&] { ButtonTestBrowseClick(ButtonTestBrowse); }); });
+    connect(EditTestFile, &QLineEdit::textChanged, this, [this] { GuardEvent([&] { UpdateTestFileFound(); }); });
 }
 
 void TOptionsForm::CreateGeneralPage()
@@ -213,6 +243,10 @@ void TOptionsForm::CreateGeneralPage()
     CheckBoxTestMode = MakeCheckBox(page, "CheckBoxTestMode", 8, 248, 345, "Режим тестирования");
     EditTestFile = MakeEdit(page, "EditTestFile", 24, 272, 249);
     ButtonTestBrowse = MakeButton(page, "ButtonTestBrowse", QRect(280, 272, 75, 21), "Обзор...");
+    // On the test mode line, right of its caption: the page has no room below the field.
+    LabelTestFileFound = MakeLabel(page, "LabelTestFileFound", 150, 250, QString());
+    LabelTestFileFound->setGeometry(150, 250, 205, 13);
+    LabelTestFileFound->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 }
 
 void TOptionsForm::CreatePhasePage()
@@ -289,12 +323,23 @@ void TOptionsForm::UpdateEnabled(QObject* /*Sender*/)
     LabelTimeMA->setEnabled(CheckBoxTimeMA->isChecked());
     EditTestFile->setEnabled(CheckBoxTestMode->isChecked());
     ButtonTestBrowse->setEnabled(CheckBoxTestMode->isChecked());
+    LabelTestFileFound->setEnabled(CheckBoxTestMode->isChecked());
 }
 
 void TOptionsForm::ButtonTestBrowseClick(QObject* /*Sender*/)
 {
-    if (const std::optional<QString> picked = OpenPictureDialog(this, EditTestFile->text()))
+    QString start = EditTestFile->text();
+    if (ProbeTestFile) {
+        const TTestFileFacts facts = ProbeTestFile(start);
+        start = facts.Found.isEmpty() ? facts.Folder : facts.Found;
+    }
+    if (const std::optional<QString> picked = OpenPictureDialog(this, start))
         EditTestFile->setText(*picked);
+}
+
+void TOptionsForm::UpdateTestFileFound()
+{
+    LabelTestFileFound->setText(ProbeTestFile ? ProbeTestFile(EditTestFile->text()).Description : QString());
 }
 
 void TOptionsForm::LoadSettings()
@@ -332,12 +377,14 @@ std::string TOptionsForm::EditText(const QLineEdit* edit) const
     return edit->text().toStdString();
 }
 
-void ShowOptionsDialog()
+void ShowOptionsDialog(const TTestFileProbe& probe)
 {
     auto dialog = std::make_unique<TOptionsForm>();
     OptionsForm = dialog.get();
     const TForgetOptionsForm forget;
+    dialog->ProbeTestFile = probe;
     dialog->LoadSettings();
+    dialog->UpdateTestFileFound();
     dialog->UpdateEnabled(dialog.get());
     if (dialog->exec() == QDialog::Accepted)
         dialog->StoreSettings();

@@ -8,17 +8,21 @@
 #include <QDialog>
 #include <QString>
 
+#include "settings/TestFileFacts.h"
+
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
 
-// The picture-file open dialog: given the file name to start from, it answers
-// the full path the user picked, or nothing when the user cancelled.
+// The test file open dialog: given the file or folder to start from, it
+// answers the full path the user picked (a file, or a folder of frames), or
+// nothing when the user cancelled.
 using TPictureDialog = std::function<std::optional<QString>(QWidget* parent, const QString& fileName)>;
 
-// Qt's file-open dialog for the picture types that Qt can read.
+// Qt's file-open dialog for the pictures Qt can read and for recordings, with
+// a button that picks the folder shown (a folder of numbered pictures).
 std::optional<QString> RunOpenPictureDialog(QWidget* parent, const QString& fileName);
 
 // The options dialog: three pages, "Общее" (frame rate, intensity strip,
@@ -66,6 +70,9 @@ public:
     QLineEdit* EditTestFile = nullptr;
     TPictureDialog OpenPictureDialog = RunOpenPictureDialog;  // tests answer it themselves
     QPushButton* ButtonTestBrowse = nullptr;
+    // Whether the test file is found and what it is, as ProbeTestFile tells.
+    QLabel* LabelTestFileFound = nullptr;
+    TTestFileProbe ProbeTestFile;  // none: the label stays empty
     QLabel* Label9 = nullptr;
     QLineEdit* EditFramesPerSec = nullptr;
     QCheckBox* CheckBoxShowIntens = nullptr;
@@ -79,11 +86,14 @@ public:
     // Greys out what the unchecked boxes switch off. The click handler of the
     // smoothing, test-mode and phase boxes; Sender is ignored.
     void UpdateEnabled(QObject* Sender);
-    // Lets the user pick the test bitmap; the path goes into EditTestFile.
+    // Lets the user pick the test file, starting where the current one is
+    // found (or at the samples); the path goes into EditTestFile.
     void ButtonTestBrowseClick(QObject* Sender);
+    // Tells in LabelTestFileFound what EditTestFile names now.
+    void UpdateTestFileFound();
 
 private:
-    friend void ShowOptionsDialog();
+    friend void ShowOptionsDialog(const TTestFileProbe& probe);
 
     void CreatePages();
     void CreateGeneralPage();

@@ -148,6 +148,8 @@ void TVideoImageForm::ImageControlMouseUp(TImage*, Qt::MouseButton, Qt::Keyboard
     SelectionRect = TrackingRect;
     if (SelectionRect.IsEmpty())
         DrawOutline(SelectionRect);
+    if (OnSelectionChanged)
+        OnSelectionChanged();
 }
 
 void TVideoImageForm::FormKeyPress(QObject*, char& key)
@@ -157,6 +159,8 @@ void TVideoImageForm::FormKeyPress(QObject*, char& key)
     Dragging = false;
     DrawOutline(TrackingRect);
     DrawOutline(SelectionRect);
+    if (OnSelectionChanged)
+        OnSelectionChanged();
 }
 
 void TVideoImageForm::keyPressEvent(QKeyEvent* event)

@@ -80,6 +80,7 @@ public:
     TFrameHook OnFrame;  // the analysis mode's frame hook
     QMenu* DriverMenu = nullptr;  // the menu that lists the drivers
     TPlaybackHook OnPlayback;  // the main window's status bar
+    std::function<void()> OnSelectionChanged;  // after a drag ends and after Esc restores the selection
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;  // VideoImageFrm.cpp

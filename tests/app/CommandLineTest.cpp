@@ -19,6 +19,10 @@ TEST(CommandLine, RunsWithTheSettingsFileNamedOrTheUsualOne)
         {{"--settings=/lab/прибор.ini"}, "/lab/прибор.ini"},
         {{"-platform", "offscreen", "-style", "Fusion", "-reverse"}, ""},
         {{"--settings", "a.ini", "--settings", "b.ini"}, "b.ini"},
+        {{"-nograb", "-dograb", "-qwindowtitle", "Лаборатория", "-settings", "c.ini"}, "c.ini"},
+        {{"-plugin", "evdevmouse", "-platformtheme=xdgdesktopportal", "-widgetcount"}, ""},
+        {{"--settings", "-x.ini"}, "-x.ini"},
+        {{"--", "-nograb"}, ""},
     };
     for (const auto& [options, settings] : cases) {
         const TCommandLine line = Parse(options);
@@ -39,7 +43,7 @@ TEST(CommandLine, HelpAndVersionEndTheProgramWell)
         EXPECT_FALSE(line.Output.contains("platform")) << line.Output.toStdString();
     }
     for (const char* option : {"--version", "-v"}) {
-        const TCommandLine line = Parse({option, "--settings", "x.ini"});
+        const TCommandLine line = Parse({"-nograb", option, "-dograb", "--settings", "x.ini"});
         EXPECT_FALSE(line.Run);
         EXPECT_EQ(line.ExitCode, 0);
         EXPECT_EQ(line.Output.toStdString(), "korvan " KORVAN_VERSION "\n");
@@ -54,6 +58,7 @@ TEST(CommandLine, AnUnknownOptionOrAMissingValueEndsItWithExitCodeOne)
         {{"--settings="}, "korvan: --settings needs a file name.\n"},
         {{"--help", "--bogus"}, "korvan: Unknown option 'bogus'.\n"},
         {{"--help-all"}, "korvan: Unknown option 'help-all'.\n"},
+        {{"-nograb", "--nograb"}, "korvan: Unknown option 'nograb'.\n"},
     };
     for (const auto& [options, message] : cases) {
         const TCommandLine line = Parse(options);

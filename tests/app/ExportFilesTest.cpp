@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/ExportFiles.h"
+#include "tests/platform/profile/TempFiles.h"
 
 namespace {
 
@@ -25,6 +26,24 @@ TEST(ExportFiles, TheMessageKeepsTheSystemsReason)
         EXPECT_EQ(ExportFailureText("/data/run-msd.csv", error),
                   "Не удалось записать файл /data/run-msd.csv: " + reason + ".")
             << error;
+}
+
+class ExportBase : public TTempFolderTest {};
+
+// The export suggests the recording's name beside it, else the date in the
+// folder given.
+TEST_F(ExportBase, TheRecordingsNameBesideItOrTheDate)
+{
+    std::filesystem::create_directories(Folder / "frames");
+    const QString folder = QString::fromStdString(PathOf(""));
+    const QDateTime now(QDate(2026, 12, 17), QTime(14, 5, 59));
+    const std::pair<QString, QString> cases[] = {
+        {folder + "brownian.mkv", folder + "brownian"}, {folder + "run.2.tif", folder + "run.2"},
+        {folder + "frames", folder + "frames"},         {"/no/such/folder/brownian.mkv", "/work/brownian"},
+        {"", "/work/korvan-2026-12-17-1405"},
+    };
+    for (const auto& [recording, suggested] : cases)
+        EXPECT_EQ(SuggestedExportBase(recording, now, "/work"), suggested) << recording.toStdString();
 }
 
 }  // namespace

@@ -1,11 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <memory>
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
 #include <QStatusBar>
@@ -466,6 +471,162 @@ TEST_F(MainForm, SettingsThatCannotBeSavedAreToldInTheStatusBar)
         << form->statusBar()->currentMessage().toStdString();
     EXPECT_TRUE(messages.empty()) << messages.front();
     std::filesystem::permissions(IniFileName, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+}  // namespace
+
+namespace {
+
+// The overlay pixel a test marks to see whether a wipe or a step came by.
+constexpr int32_t kMarkX = 2, kMarkY = 2;
+
+void Mark()
+{
+    VideoImageForm->ImageControl->Canvas().SetPixel(kMarkX, kMarkY, clBlue);
+}
+
+bool Marked()
+{
+    return VideoImageForm->ImageControl->Canvas().Pixel(kMarkX, kMarkY) == clBlue;
+}
+
+void Drag(int x1, int y1, int x2, int y2)
+{
+    VideoImageForm->ImageControlMouseDown(VideoImageForm->ImageControl, Qt::LeftButton, {}, x1, y1);
+    VideoImageForm->ImageControlMouseMove(VideoImageForm->ImageControl, {}, x2, y2);
+    VideoImageForm->ImageControlMouseUp(VideoImageForm->ImageControl, Qt::LeftButton, {}, x2, y2);
+}
+
+// A still picture delivers no frames: the hyperbola mode steps once when it
+// starts and whenever the selection changes (a drag ends, Esc restores it).
+TEST_F(MainForm, TheHyperbolaModeStepsOnAStillPictureWhenEnteredAndWhenTheSelectionChanges)
+{
+    UseTestBitmap();
+    Start();
+    form->MenuItem_KlinClick();
+    EXPECT_FALSE(form->StatusMeasurement->text().isEmpty());
+    const auto changes = std::to_array<std::pair<const char*, std::function<void()>>>({
+        {"drag ends", [] { Drag(1, 1, 6, 5); }},
+        {"Esc restores",
+         [] {
+             VideoImageForm->ImageControlMouseDown(VideoImageForm->ImageControl, Qt::LeftButton, {}, 0, 0);
+             char key = 27;
+             VideoImageForm->FormKeyPress(VideoImageForm, key);
+         }},
+    });
+    for (const auto& [name, change] : changes) {
+        Mark();
+        change();
+        EXPECT_FALSE(Marked()) << name << ": no step";
+    }
+    // Moving the mouse without a drag is no change.
+    Mark();
+    VideoImageForm->ImageControlMouseMove(VideoImageForm->ImageControl, {}, 3, 3);
+    EXPECT_TRUE(Marked());
+}
+
+// Cameras and recordings keep stepping on their frames only; the tracking mode
+// keeps its own button for still pictures.
+TEST_F(MainForm, OnlyStillPicturesGetAStepOfTheirOwnAndOnlyInModesThatAskForIt)
+{
+    AddCamera();
+    Start();
+    form->MenuItem_KlinClick();
+    EXPECT_TRUE(form->StatusMeasurement->text().isEmpty()) << "a camera: the step waits for a frame";
+    Mark();
+    Drag(1, 1, 6, 5);
+    EXPECT_TRUE(Marked());
+
+    form.reset();
+    UseTestBitmap();
+    WriteIniString("General", "Mode", "SearchBrown");
+    Start();
+    auto* tracking = dynamic_cast<TSearchBrown*>(form->ModeObject());
+    ASSERT_NE(tracking, nullptr);
+    Drag(1, 1, 6, 5);
+    EXPECT_EQ(tracking->Track.size(), 1u) << "a selection change is no tracking step";
+}
+
+// The marks of a mode go when the mode ends, and when the source changes; the
+// same source connected again keeps them.
+TEST_F(MainForm, TheOverlayIsWipedWhenAModeEndsAndWhenTheSourceChanges)
+{
+    UseTestBitmap();
+    Start();
+    for (QAction* item : {form->MenuItem_Brown, form->MenuItem_Klin, form->MenuItem_Phase, form->MenuItem_View}) {
+        SCOPED_TRACE(item->text().toStdString());
+        Mark();
+        item->trigger();
+        EXPECT_FALSE(Marked());
+    }
+
+    form->MenuItem_Brown->trigger();
+    auto* tracking = dynamic_cast<TSearchBrown*>(form->ModeObject());
+    form->ToolButton3->click();
+    Mark();
+    RunOptions([](TOptionsForm& d) { d.ButtonOk->click(); });
+    EXPECT_TRUE(Marked()) << "the same source";
+    EXPECT_EQ(form->ModeObject(), tracking);
+
+    QImage other(10, 8, QImage::Format_RGB888);
+    other.fill(Qt::darkGray);
+    const QString path = dir.path() + "/other.png";
+    ASSERT_TRUE(other.save(path));
+    RunOptions([&](TOptionsForm& d) {
+        d.EditTestFile->setText(path);
+        EXPECT_EQ(d.LabelTestFileFound->text(), "рисунок 10 x 8");
+        d.ButtonOk->click();
+    });
+    EXPECT_FALSE(Marked()) << "a new source";
+    tracking = dynamic_cast<TSearchBrown*>(form->ModeObject());
+    ASSERT_NE(tracking, nullptr);
+    EXPECT_EQ(tracking->Track.size(), 1u) << "the mode starts afresh on the new source";
+    EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
+TEST_F(MainForm, TheTrackingStepButtonHasAGlyphAndAHintAndWorksOnlyInTheTrackingMode)
+{
+    UseTestBitmap();
+    Start();
+    EXPECT_FALSE(form->ToolButton3->icon().isNull());
+    EXPECT_FALSE(form->ToolButton3->icon().pixmap(16, 16).toImage().isNull());
+    EXPECT_FALSE(form->ToolButton3->toolTip().isEmpty());
+    for (QAction* item : {form->MenuItem_Brown, form->MenuItem_Klin, form->MenuItem_Phase, form->MenuItem_View}) {
+        item->trigger();
+        EXPECT_EQ(form->ToolButton3->isEnabled(), item == form->MenuItem_Brown) << item->text().toStdString();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The export's own dialog asks for a base name, says which files it writes
+// and suggests a name; cancelled, it writes nothing.
+TEST_F(MainForm, TheExportDialogAsksForABaseNameAndSaysWhichFilesItWrites)
+{
+    UseTestBitmap();
+    WriteIniString("General", "Mode", "SearchBrown");
+    Start();
+    form->ToolButton3->click();
+    ASSERT_TRUE(form->MenuItem_Export->isEnabled());
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        seen = true;
+        EXPECT_EQ(dialog->labelText(QFileDialog::FileName), "Основа имени:");
+        EXPECT_TRUE(dialog->windowTitle().contains("-track.csv, -msd.csv, -chart.png"))
+            << dialog->windowTitle().toStdString();
+        ASSERT_FALSE(dialog->selectedFiles().isEmpty());
+        EXPECT_TRUE(dialog->selectedFiles().first().startsWith(form->SuggestedExportBase().left(20)))
+            << dialog->selectedFiles().first().toStdString();
+        dialog->reject();
+    });
+    form->MenuItem_Export->trigger();
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(QFileInfo(form->SuggestedExportBase()).fileName().startsWith("korvan-"));
+    EXPECT_TRUE(messages.empty()) << messages.front();
 }
 
 }  // namespace

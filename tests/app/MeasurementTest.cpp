@@ -158,8 +158,7 @@ TEST_F(Measurement, HyperbolaShowsItsFitAfterEveryStep)
     Start("SearchKlin");
     auto* hyperbola = dynamic_cast<TSearchKlin*>(form->ModeObject());
     ASSERT_NE(hyperbola, nullptr);
-    EXPECT_TRUE(Status().isEmpty()) << "no step before the next frame";
-    EXPECT_FALSE(form->MenuItem_Export->isEnabled());
+    EXPECT_FALSE(Status().isEmpty()) << "a still picture gets a step when the mode starts";
 
     // A dark line that wavers by a row: every column has a point, none on the curve.
     for (int32_t x = 0; x < 40; ++x)

@@ -37,7 +37,7 @@ class OptionsDialog : public TTempFolderTest {
 protected:
     OptionsDialog() { SetIniDecimalSeparator(','); }
 
-    void Run(const std::function<void(TOptionsForm&)>& actions)
+    void Run(const std::function<void(TOptionsForm&)>& actions, const TTestFileProbe& probe = {})
     {
         bool ran = false;
         QTimer::singleShot(0, [&] {
@@ -49,7 +49,7 @@ protected:
             if (OptionsForm != nullptr && OptionsForm->isVisible())
                 OptionsForm->reject();
         });
-        ShowOptionsDialog();
+        ShowOptionsDialog(probe);
         EXPECT_TRUE(ran);
         EXPECT_EQ(OptionsForm, nullptr);
     }
@@ -450,6 +450,43 @@ TEST_F(OptionsDialog, BrowsePutsThePickedPathInTheFieldAndOnlyOkStoresIt)
     });
     EXPECT_EQ(ReadIniString("General", "TestFile", kMissing), "/pictures/other.bmp");
     EXPECT_EQ(presets, (std::vector<QString>{"start.bmp", "start.bmp", "typed.bmp"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Beside the test file field: what the probe says of the name as it is typed;
+// the browse dialog starts at the file found, else where the probe says.
+TEST_F(OptionsDialog, TheTestFileFieldSaysWhetherTheFileIsFoundAndBrowsingStartsThere)
+{
+    WriteIniString("General", "TestFile", "run.mkv");
+    WriteIniString("General", "TestMode", "1");
+    const TTestFileProbe probe = [](const QString& name) -> TTestFileFacts {
+        if (name == "run.mkv")
+            return {"/lab/run.mkv", "/lab", "запись, 250 кадров"};
+        if (name == "_test.bmp")
+            return {"/usr/share/korvan/_test.bmp", "/usr/share/korvan", "рисунок 640 x 480"};
+        return {{}, "/usr/share/korvan", "не найден"};
+    };
+    QStringList starts;
+    Run(
+        [&](TOptionsForm& d) {
+            d.OpenPictureDialog = [&](QWidget*, const QString& start) {
+                starts << start;
+                return std::optional<QString>("_test.bmp");
+            };
+            EXPECT_EQ(d.LabelTestFileFound->text(), "запись, 250 кадров");
+            d.ButtonTestBrowse->click();
+            EXPECT_EQ(d.LabelTestFileFound->text(), "рисунок 640 x 480");
+            d.EditTestFile->setText("typo.bmp");
+            EXPECT_EQ(d.LabelTestFileFound->text(), "не найден");
+            d.ButtonTestBrowse->click();
+            d.CheckBoxTestMode->setChecked(false);
+            EXPECT_FALSE(d.LabelTestFileFound->isEnabled());
+        },
+        probe);
+    EXPECT_EQ(starts, (QStringList{"/lab/run.mkv", "/usr/share/korvan"}));
 }
 
 }  // namespace

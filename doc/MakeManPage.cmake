@@ -1,0 +1,47 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# cmake -DPROGRAM=korvan -DTEMPLATE=korvan.1.in -DOUTPUT=korvan.1 [-D<name>=<value> ...] -P MakeManPage.cmake
+# Writes the manual page from the template and the program's own --help: its
+# description line and its options, so the page and the program never differ.
+execute_process(COMMAND "${PROGRAM}" --help RESULT_VARIABLE code OUTPUT_VARIABLE help)
+if(NOT code EQUAL 0)
+  message(FATAL_ERROR "${PROGRAM} --help failed (${code})")
+endif()
+
+# roff: a backslash and a minus are escaped; a leading dot or quote is quoted.
+function(roff_text text out)
+  string(REPLACE "\\" "\\e" text "${text}")
+  string(REPLACE "-" "\\-" text "${text}")
+  string(REGEX REPLACE "^([.'])" "\\\\&\\1" text "${text}")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+string(REPLACE "\n" ";" lines "${help}")
+set(DESCRIPTION "")
+set(OPTIONS "")
+set(section "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^Usage:")
+    set(section usage)
+  elseif(line STREQUAL "Options:")
+    set(section options)
+  elseif(section STREQUAL "usage" AND NOT line STREQUAL "")
+    roff_text("${line}" text)
+    set(DESCRIPTION "${text}")
+  elseif(section STREQUAL "options" AND line MATCHES "^  (-[^ ].*[^ ])  +([^ ].*)$")
+    set(names "${CMAKE_MATCH_1}")
+    roff_text("${CMAKE_MATCH_2}" text)
+    # "-h, --help" and "--settings <file>": names bold, the value's name italic.
+    string(REPLACE "-" "\\-" names "${names}")
+    string(REGEX REPLACE "(\\\\-[^ ,<]+)" "\\\\fB\\1\\\\fR" names "${names}")
+    string(REGEX REPLACE "<([^>]+)>" "\\\\fI\\1\\\\fR" names "${names}")
+    string(APPEND OPTIONS ".TP\n${names}\n${text}\n")
+  elseif(section STREQUAL "options" AND line MATCHES "^   +([^ ].*)$")
+    roff_text("${CMAKE_MATCH_1}" text)
+    string(APPEND OPTIONS "${text}\n")
+  endif()
+endforeach()
+if(DESCRIPTION STREQUAL "" OR OPTIONS STREQUAL "")
+  message(FATAL_ERROR "${PROGRAM} --help gave no description or no options:\n${help}")
+endif()
+string(STRIP "${OPTIONS}" OPTIONS)
+configure_file("${TEMPLATE}" "${OUTPUT}" @ONLY)
