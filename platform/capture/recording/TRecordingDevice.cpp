@@ -4,6 +4,7 @@
 #include "platform/capture/FrameLayout.h"
 #include "platform/capture/recording/RecordingErrors.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 TRecordingDevice::TRecordingDevice(std::string name, std::unique_ptr<TFrameReader> reader)
@@ -36,6 +37,7 @@ std::string TRecordingDevice::Start(TFrameSink& sink)
     if (aheadNumber_ == 0 && failure_.empty()) {
         try {
             reader_->Rewind();
+            ++run_;
             aheadNumber_ = reader_->Next(ahead_.data());
         } catch (const std::exception& error) {
             return error.what();
@@ -64,6 +66,7 @@ std::optional<TPlaybackPosition> TRecordingDevice::Playback() const
     position.Count = std::max(reader_->Count(), shownNumber_);
     position.Skipped = reader_->Skipped();
     position.Ended = aheadNumber_ == 0 && failure_.empty();
+    position.Run = run_;
     return position;
 }
 
@@ -71,6 +74,31 @@ bool TRecordingDevice::Grab(TFrameSink& sink)
 {
     if (aheadNumber_ == 0 || delivering_)
         return false;
+    Advance(sink);
+    return true;
+}
+
+bool TRecordingDevice::Seek(int32_t number, TFrameSink& sink)
+{
+    if (delivering_)
+        return false;
+    failure_.clear();
+    try {
+        reader_->Seek(std::clamp(number, 1, std::max(reader_->Count(), 1)));
+        aheadNumber_ = reader_->Next(ahead_.data());
+    } catch (const std::exception& error) {
+        aheadNumber_ = 0;
+        failure_ = error.what();
+    }
+    ++run_;
+    if (aheadNumber_ == 0) {
+        timer_.stop();
+        if (!failure_.empty()) {
+            const std::string message = failure_;
+            sink.DeviceFailed(message);
+        }
+        return false;
+    }
     Advance(sink);
     return true;
 }

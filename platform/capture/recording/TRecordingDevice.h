@@ -35,6 +35,7 @@ public:
     double FrameIntervalSeconds() const override { return reader_->FrameIntervalSeconds(); }
     std::optional<TPlaybackPosition> Playback() const override;
     bool Grab(TFrameSink& sink) override;
+    bool Seek(int32_t number, TFrameSink& sink) override;
 
 private:
     void ReadAhead();
@@ -48,6 +49,7 @@ private:
     std::vector<uint8_t> ahead_;  // the frame to hand over next
     int32_t shownNumber_ = 0;
     int32_t aheadNumber_ = 0;  // 0: nothing left
+    uint32_t run_ = 0;  // TPlaybackPosition::Run
     std::string failure_;  // why reading ahead failed; reported on the next tick
     TFrameSink* sink_ = nullptr;
     // While a frame is with the sink, a nested event loop (a message box) must
