@@ -35,6 +35,15 @@ inline constexpr TSettingKey kGeneralTimeMAPeriod{"General", "TimeMAPeriod"};
 inline constexpr TSettingKey kGeneralTestMode{"General", "TestMode"};
 inline constexpr TSettingKey kGeneralTestFile{"General", "TestFile"};
 
+// Recording: the folder the last recording went to, the last recordings opened
+// or made (Recent1 the newest).
+inline constexpr TSettingKey kRecordingFolder{"Recording", "Folder"};
+inline constexpr TSettingKey kRecordingRecent[] = {{"Recording", "Recent1"},
+                                                   {"Recording", "Recent2"},
+                                                   {"Recording", "Recent3"},
+                                                   {"Recording", "Recent4"},
+                                                   {"Recording", "Recent5"}};
+
 // The phase-difference mode's settings.
 inline constexpr TSettingKey kPhasePhase{"Phase", "Phase"};
 inline constexpr TSettingKey kPhaseFixScale{"Phase", "FixScale"};
