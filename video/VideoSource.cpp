@@ -249,6 +249,7 @@ void TVideoImageForm::ApplyCapture(const CAPDRIVERCAPS& caps)
     videoMenu_.Overlay->setEnabled(caps.fHasOverlay != 0);
 
     capPreviewRate(CaptureWnd, PreviewIntervalMs(ReadIniInt(kGeneralFramesPerSec, 5)));
+    capPlayAtRecordedRate(CaptureWnd, ReadIniBool(kGeneralRecordedRate, true));
     capPreview(CaptureWnd, videoMenu_.Preview->isChecked());
     capOverlay(CaptureWnd, videoMenu_.Overlay->isEnabled() && videoMenu_.Overlay->isChecked());
     const bool framesWanted = videoMenu_.Preview->isChecked() || videoMenu_.Overlay->isChecked();

@@ -120,6 +120,9 @@ struct TPlaybackPosition {
     uint64_t Skipped = 0;
     bool Ended = false;
     uint32_t Run = 0;
+    // When the frame last delivered was captured, microseconds from the start
+    // of the recording; -1 when the file does not say.
+    int64_t TimeUs = -1;
 };
 
 // Operations that can fail return the message for the user; empty means the
@@ -167,4 +170,7 @@ public:
     // from it. False when the device cannot. The sink may destroy the device
     // from inside the call.
     virtual bool Seek(int32_t /*number*/, TFrameSink& /*sink*/) { return false; }
+    // Recordings only: frames follow each other as far apart as the file's
+    // times say (where it says), rather than at the frame interval set.
+    virtual void SetRecordedRate(bool /*on*/) {}
 };

@@ -71,6 +71,7 @@ void TCaptureWindow::ConnectRecording(const std::string& fileName, TPictureCheck
     deviceIndex_ = 0;
     ++connection_;
     device_->SetFrameInterval(previewRate_);
+    device_->SetRecordedRate(recordedRate_);
 }
 
 bool TCaptureWindow::GrabFrame()
@@ -158,6 +159,13 @@ void TCaptureWindow::SetPreviewRate(uint16_t milliseconds)
         device_->SetFrameInterval(milliseconds);
 }
 
+void TCaptureWindow::SetRecordedRate(bool on)
+{
+    recordedRate_ = on;
+    if (device_)
+        device_->SetRecordedRate(on);
+}
+
 bool TCaptureWindow::SetOverlay(bool on)
 {
     if (!device_ || (on && !device_->Caps().HasOverlay))
@@ -233,9 +241,11 @@ void TCaptureWindow::TakeLaidOutFrame(uint8_t* frame, TFrameSize size)
         preview_ = false;
         streaming_ = false;
     }
-    const int64_t nowUs = CaptureNow() * 1000;
-    if (!streamStartUs_)
-        streamStartUs_ = nowUs;
+    // A frame's time is the one recorded where the file keeps it.
+    const bool recorded = position && position->TimeUs >= 0;
+    const int64_t nowUs = recorded ? position->TimeUs : CaptureNow() * 1000;
+    if (!streamStartUs_ || recorded)
+        streamStartUs_ = recorded ? 0 : nowUs;
     if (recorder_) {
         // The frame layout keeps its rows bottom-up: the top row is the last.
         const ptrdiff_t stride = FrameStride(size.Width);

@@ -40,6 +40,9 @@ public:
     std::optional<BITMAPINFOHEADER> Format() const;
     bool SetPreview(bool on);
     void SetPreviewRate(uint16_t milliseconds);
+    // Whether recordings play at the times they were recorded (where the file
+    // keeps them) rather than at the preview rate.
+    void SetRecordedRate(bool on);
     bool SetOverlay(bool on);
     void SetFrameCallback(CAPVIDEOCALLBACK callback);
     bool ShowSourceDialog();
@@ -89,6 +92,7 @@ private:
     bool overlay_ = false;
     bool streaming_ = false;
     uint16_t previewRate_ = 0;
+    bool recordedRate_ = false;
     CAPVIDEOCALLBACK callback_ = nullptr;
     TFrameThrottle throttle_;
     // Where the frame times of this stream count from (microseconds, on the

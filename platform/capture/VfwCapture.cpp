@@ -102,6 +102,15 @@ bool capPreviewRate(HWND handle, uint16_t milliseconds)
     return true;
 }
 
+bool capPlayAtRecordedRate(HWND handle, bool on)
+{
+    TCaptureWindow* window = FindCaptureWindow(handle);
+    if (window == nullptr)
+        return false;
+    window->SetRecordedRate(on);
+    return true;
+}
+
 bool capOverlay(HWND handle, bool on)
 {
     TCaptureWindow* window = FindCaptureWindow(handle);

@@ -90,6 +90,8 @@ bool capDriverGetCaps(HWND window, CAPDRIVERCAPS* caps, uint16_t size);
 bool capPreview(HWND window, bool on);
 // Frames are handed over at most once per `milliseconds`; sooner ones are dropped.
 bool capPreviewRate(HWND window, uint16_t milliseconds);
+// Recordings play at the times they were recorded (on) or at the preview rate.
+bool capPlayAtRecordedRate(HWND window, bool on);
 // The window shows the frames itself; false when the driver has no overlay.
 bool capOverlay(HWND window, bool on);
 // Frames go to `callback` on the user-interface thread while preview or overlay

@@ -39,6 +39,7 @@ TEST(MainFormRecording, StartsInTestModeWithARecordingAndPlaysItThroughTheToolba
     WriteIniString("General", "TestMode", "1");
     WriteIniString("General", "TestFile", file);
     WriteIniString("General", "FramesPerSec", "1000");
+    WriteIniString("General", "RecordedRate", "0");  // as fast as the preview rate allows
 
     auto form = std::make_unique<TMainForm>();
     form->show();
@@ -87,6 +88,7 @@ TEST(MainFormRecording, PlayingAgainAfterTheEndStartsTheTrackAfresh)
     WriteIniString("General", "TestMode", "1");
     WriteIniString("General", "TestFile", file);
     WriteIniString("General", "FramesPerSec", "1000");
+    WriteIniString("General", "RecordedRate", "0");  // as fast as the preview rate allows
     WriteIniString("General", "Mode", "SearchBrown");
 
     auto form = std::make_unique<TMainForm>();

@@ -18,6 +18,7 @@ TRecordingDevice::TRecordingDevice(std::string name, std::unique_ptr<TFrameReade
     shown_.assign(bytes, 0);
     ahead_.assign(bytes, 0);
     aheadNumber_ = reader_->Next(ahead_.data());
+    aheadTimeUs_ = reader_->TimeUs();
     if (aheadNumber_ == 0)
         FailRecording(name_, reader_->Skipped() > 0 ? "none of its frames can be read" : "it holds no frames");
     timer_.setTimerType(Qt::PreciseTimer);
@@ -39,6 +40,7 @@ std::string TRecordingDevice::Start(TFrameSink& sink)
             reader_->Rewind();
             ++run_;
             aheadNumber_ = reader_->Next(ahead_.data());
+            aheadTimeUs_ = reader_->TimeUs();
         } catch (const std::exception& error) {
             return error.what();
         }
@@ -56,7 +58,17 @@ void TRecordingDevice::Stop()
 
 void TRecordingDevice::SetFrameInterval(uint32_t milliseconds)
 {
-    timer_.setInterval(std::chrono::milliseconds(milliseconds));
+    interval_ = std::chrono::milliseconds(milliseconds);
+    timer_.setInterval(interval_);
+}
+
+void TRecordingDevice::TimeNextFrame()
+{
+    const int64_t gapUs = aheadTimeUs_ - shownTimeUs_;
+    const bool recorded = recordedRate_ && shownTimeUs_ >= 0 && aheadTimeUs_ >= 0 && gapUs >= 0;
+    const auto interval = recorded ? std::chrono::milliseconds((gapUs + 500) / 1000) : interval_;
+    if (timer_.interval() != interval.count())
+        timer_.setInterval(interval);
 }
 
 std::optional<TPlaybackPosition> TRecordingDevice::Playback() const
@@ -67,6 +79,7 @@ std::optional<TPlaybackPosition> TRecordingDevice::Playback() const
     position.Skipped = reader_->Skipped();
     position.Ended = aheadNumber_ == 0 && failure_.empty();
     position.Run = run_;
+    position.TimeUs = shownTimeUs_;
     return position;
 }
 
@@ -86,6 +99,7 @@ bool TRecordingDevice::Seek(int32_t number, TFrameSink& sink)
     try {
         reader_->Seek(std::clamp(number, 1, std::max(reader_->Count(), 1)));
         aheadNumber_ = reader_->Next(ahead_.data());
+        aheadTimeUs_ = reader_->TimeUs();
     } catch (const std::exception& error) {
         aheadNumber_ = 0;
         failure_ = error.what();
@@ -121,6 +135,7 @@ void TRecordingDevice::ReadAhead()
 {
     try {
         aheadNumber_ = reader_->Next(ahead_.data());
+        aheadTimeUs_ = reader_->TimeUs();
     } catch (const std::exception& error) {
         aheadNumber_ = 0;
         failure_ = error.what();
@@ -131,7 +146,9 @@ void TRecordingDevice::Advance(TFrameSink& sink)
 {
     shown_.swap(ahead_);
     shownNumber_ = aheadNumber_;
+    shownTimeUs_ = aheadTimeUs_;
     ReadAhead();
+    TimeNextFrame();
     if (aheadNumber_ == 0 && failure_.empty())
         timer_.stop();
     delivering_ = true;

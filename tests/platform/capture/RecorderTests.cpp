@@ -200,6 +200,29 @@ INSTANTIATE_TEST_SUITE_P(Formats, RecorderFormatTest,
                                          TFormatCase{"Bgr", kBgr}),
                          [](const testing::TestParamInfo<TFormatCase>& info) { return info.param.Name; });
 
+// Played back, each frame carries the time it was captured, gaps and all.
+TEST_F(RecorderTest, PlaybackHandsOverTheRecordedTimes)
+{
+    const std::string file = Path("times.mkv");
+    {
+        TRecorder recorder(file);
+        const TCameraFrame frame = CameraFrame(kGrey, 32, 24, 0);
+        for (const int64_t timeUs : kTimesUs)
+            recorder.Push(RawOf(kGrey, 32, 24, frame), timeUs);
+    }
+    QWidget parent;
+    FrameRecorder frames;
+    const HWND window = capCreateCaptureWindowA(nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 1, 1, &parent, 1);
+    ASSERT_TRUE(capDriverConnectFile(window, file, nullptr));
+    capPlayAtRecordedRate(window, true);
+    capSetCallbackOnFrame(window, &FrameRecorder::Callback);
+    while (capGrabFrameNoStop(window)) {}
+    ASSERT_EQ(frames.Frames.size(), std::size(kTimesUs));
+    for (size_t i = 0; i < std::size(kTimesUs); ++i)
+        EXPECT_EQ(frames.Frames[i].TimeCaptured, uint64_t((kTimesUs[i] - kTimesUs[0] + 500) / 1000 * 1000));
+    DestroyWindow(window);
+}
+
 TEST_F(RecorderTest, FramesThatFindTheQueueFullAreCountedAsDropped)
 {
     TRecorder::TOptions options;
