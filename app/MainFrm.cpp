@@ -20,6 +20,7 @@
 #include <QToolButton>
 
 #include "app/ExportFiles.h"
+#include "app/RecordingCommands.h"
 #include "modes/SearchBrownUnit.h"
 #include "modes/SearchKlinUnit.h"
 #include "modes/SearchPhaseUnit.h"
@@ -85,6 +86,18 @@ TMainForm::TMainForm()
     LabelPlayback->setObjectName("LabelPlayback");
     LabelPlayback->hide();
     statusBar()->addPermanentWidget(LabelPlayback);
+    Recording = new TRecordingCommands({this,
+                                        [this] {
+                                            ReconnectVideo();
+                                            UpdateCommandStates();
+                                            UpdateMeasurement();
+                                        },
+                                        [this] {
+                                            if (!MenuItem_VideoPreview->isChecked())
+                                                MenuItem_VideoPreviewClick();
+                                        }},
+                                       MenuItem_File, MenuItem_Options, MenuItem_Video, findChild<QToolBar*>("ToolBar"),
+                                       statusBar());
 
     ScrollBox = new QScrollArea(this);
     ScrollBox->setObjectName("ScrollBox");
@@ -102,6 +115,9 @@ TMainForm::TMainForm()
     VideoImageForm->hide();
     VideoImageForm->OnPlayback = [this](const TPlaybackStatus& status) { ShowPlayback(status); };
     VideoImageForm->OnSelectionChanged = [this] { StepOnStillPicture(); };
+    // A replay or a seek starts the working mode afresh on the frame it shows:
+    // a track must not run on across frames that do not follow each other.
+    VideoImageForm->OnRestart = [this] { ApplyMode(); };
     ScrollBox->viewport()->installEventFilter(this);
     // Settings that cannot be saved are told in the status bar for a while,
     // so that the measurement behind the message comes back.
@@ -357,6 +373,7 @@ void TMainForm::UpdateCommandStates()
     const bool video = !ReadIniBool(kGeneralTestMode, false) || VideoImageForm->Playback().Recording;
     MenuItem_Video->menuAction()->setEnabled(video);
     ToolButtonPreview->setEnabled(video);
+    Recording->SetEnabled(video);
     ToolButtonPhase->setChecked(ReadIniBool(kPhasePhase, false));
     ToolButtonFixScale->setEnabled(ReadIniBool(kPhasePhase, false));
     ToolButtonFixScale->setChecked(ReadIniBool(kPhaseFixScale, false));
@@ -376,6 +393,7 @@ void TMainForm::ShowPlayback(const TPlaybackStatus& status)
         text = QString("Потеряно кадров: драйвером %1, программой %2").arg(status.Lost).arg(status.Dropped);
     }
     LabelPlayback->setText(text);
+    Recording->ShowPlayback(status);
     ToolButtonPreview->setChecked(MenuItem_VideoPreview->isChecked());
     const bool shown = status.Recording || status.Lost > 0 || status.Dropped > 0;
     if (LabelPlayback->isVisibleTo(statusBar()) != shown) {

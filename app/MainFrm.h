@@ -18,6 +18,7 @@ class QLabel;
 class QMenu;
 class QScrollArea;
 class QToolButton;
+class TRecordingCommands;
 class TVideoImageForm;
 struct TCalibration;
 
@@ -66,6 +67,9 @@ public:
     QToolButton* ToolButtonFixScale = nullptr;
     QToolButton* ToolButtonOptions = nullptr;
     QToolButton* ToolButton3 = nullptr;
+
+    // Record, Save frame and Open recording with their items, button and status line.
+    TRecordingCommands* Recording = nullptr;
 
     QScrollArea* ScrollBox = nullptr;
     // Right end of the status bar: the frame shown while a recording is the source.

@@ -4,6 +4,7 @@
 #include "platform/capture/recording/FfmpegHandles.h"
 
 extern "C" {
+#include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 }
 
@@ -189,6 +190,11 @@ void WriteVideo(const std::string& path, const std::string& codecName, const TEx
     context->framerate = {25, 1};
     context->gop_size = 1;
     context->flags |= AV_CODEC_FLAG_BITEXACT;
+    // FFV1 decodes in parallel only what was written in slices (version 3).
+    if (codec->id == AV_CODEC_ID_FFV1 && s.Width >= 16 && s.Height >= 16) {
+        context->level = 3;
+        av_opt_set_int(context->priv_data, "slices", 16, 0);
+    }
     if (output->oformat->flags & AVFMT_GLOBALHEADER)
         context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     Check(avcodec_open2(context.get(), codec, nullptr), "open the encoder " + codecName);

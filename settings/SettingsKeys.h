@@ -34,6 +34,17 @@ inline constexpr TSettingKey kGeneralTimeMA{"General", "TimeMA"};
 inline constexpr TSettingKey kGeneralTimeMAPeriod{"General", "TimeMAPeriod"};
 inline constexpr TSettingKey kGeneralTestMode{"General", "TestMode"};
 inline constexpr TSettingKey kGeneralTestFile{"General", "TestFile"};
+// Recordings play at their recorded times (1, the default) or at FramesPerSec (0).
+inline constexpr TSettingKey kGeneralRecordedRate{"General", "RecordedRate"};
+
+// Recording: the folder the last recording went to, the last recordings opened
+// or made (Recent1 the newest).
+inline constexpr TSettingKey kRecordingFolder{"Recording", "Folder"};
+inline constexpr TSettingKey kRecordingRecent[] = {{"Recording", "Recent1"},
+                                                   {"Recording", "Recent2"},
+                                                   {"Recording", "Recent3"},
+                                                   {"Recording", "Recent4"},
+                                                   {"Recording", "Recent5"}};
 
 // The phase-difference mode's settings.
 inline constexpr TSettingKey kPhasePhase{"Phase", "Phase"};

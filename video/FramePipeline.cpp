@@ -11,6 +11,13 @@
 
 void TVideoImageForm::HandleFrame(VIDEOHDR* header)
 {
+    StoreFrame(header);
+    if (OnFrame)
+        OnFrame(this, this);
+}
+
+void TVideoImageForm::StoreFrame(VIDEOHDR* header)
+{
     TBitmap& frame = FrameBitmap();
     const int32_t w = frame.Width();
     const int32_t h = frame.Height();
@@ -29,8 +36,6 @@ void TVideoImageForm::HandleFrame(VIDEOHDR* header)
         std::memcpy(frame.Bits(), header->lpData, stored);
     frame.Changed();
     UpdateIntensityProfile();
-    if (OnFrame)
-        OnFrame(this, this);
 }
 
 void TVideoImageForm::UpdateIntensityProfile()

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,10 @@ class TVideoImageForm;
 using TFrameHook = std::function<void(QObject* Sender, TVideoImageForm* Form)>;
 // Told whenever what the frame source shows of a recording changes.
 using TPlaybackHook = std::function<void(const TPlaybackStatus& status)>;
+// Told, instead of OnFrame, that the frame just stored does not follow the one
+// before it (a recording played again from its first frame, or a seek): what a
+// mode gathered over consecutive frames no longer holds.
+using TRestartHook = std::function<void()>;
 
 // The image window: the frame (ImageData), the transparent overlay on which the
 // selection and the modes' marks are drawn (ImageControl), the intensity strip
@@ -51,9 +56,20 @@ public:
     // recording it turns Preview off.
     void ReportPlayback();
     TPlaybackStatus Playback() const { return playback_; }
+    // While a recording is paused: shows its frame `number` (1 = the first),
+    // as a new run (OnRestart), or the frame `delta` (1 or -1) from the one shown.
+    void SeekFrame(int32_t number);
+    void StepFrame(int32_t delta);
+
+    // Whether the recording's frame about to be handed over begins a new run of
+    // playback (TPlaybackPosition::Run); false for a camera. Remembers the run.
+    bool TakeRun();
 
     // Frame pipeline and intensity strip (FramePipeline.cpp).
+    // Smooths and stores the frame, then calls OnFrame.
     void HandleFrame(VIDEOHDR* header);
+    // HandleFrame without the call.
+    void StoreFrame(VIDEOHDR* header);
     void PaintBoxBottomPaint(TPaintBox* sender);
 
     // Layout, selection and keys (VideoImageFrm.cpp).
@@ -81,6 +97,7 @@ public:
     QMenu* DriverMenu = nullptr;  // the menu that lists the drivers
     TPlaybackHook OnPlayback;  // the main window's status bar
     std::function<void()> OnSelectionChanged;  // after a drag ends and after Esc restores the selection
+    TRestartHook OnRestart;  // the main window starts the working mode afresh
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;  // VideoImageFrm.cpp
@@ -113,6 +130,7 @@ private:
     std::vector<double> freshProfile_;  // the next profile, compared with the shown one
     TPlaybackStatus playback_;
     std::string recording_;  // the test file while it is a recording
+    std::optional<uint32_t> frameRun_;  // the run of the recording's frame handed over last
 };
 
 // The one image window of the program; the frame callback reaches it here.

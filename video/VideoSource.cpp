@@ -98,6 +98,8 @@ void TVideoImageForm::RecordingBranch(const std::string& fileName)
     if (CaptureWnd == 0)
         CaptureWnd = capCreateCaptureWindowA(nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 1, 1, this, 1);
     RemoveDriverItems();
+    if (recording_ != fileName)
+        frameRun_.reset();
     recording_ = fileName;
     try {
         if (!capDriverConnectFile(CaptureWnd, fileName, &CheckBmpData))
@@ -122,9 +124,48 @@ void TVideoImageForm::RecordingBranch(const std::string& fileName)
 
 void TVideoImageForm::DisconnectRecording()
 {
+    frameRun_.reset();
     TPlaybackPosition position;
     if (capGetPlaybackPosition(CaptureWnd, &position))
         capDriverDisconnect(CaptureWnd);
+}
+
+void TVideoImageForm::SeekFrame(int32_t number)
+{
+    TPlaybackPosition position;
+    if (videoMenu_.Preview->isChecked() || !capGetPlaybackPosition(CaptureWnd, &position))
+        return;
+    capSetCallbackOnFrame(CaptureWnd, &FrameCallback);
+    capSeekFrame(CaptureWnd, number);
+    capSetCallbackOnFrame(CaptureWnd, nullptr);
+    ReportPlayback();
+}
+
+// A step forward continues the run (the frames follow each other); a step
+// back is a seek.
+void TVideoImageForm::StepFrame(int32_t delta)
+{
+    TPlaybackPosition position;
+    if (videoMenu_.Preview->isChecked() || !capGetPlaybackPosition(CaptureWnd, &position))
+        return;
+    if (delta < 0) {
+        SeekFrame(std::max(position.Frame + delta, 1));
+        return;
+    }
+    capSetCallbackOnFrame(CaptureWnd, &FrameCallback);
+    capGrabFrameNoStop(CaptureWnd);
+    capSetCallbackOnFrame(CaptureWnd, nullptr);
+    ReportPlayback();
+}
+
+bool TVideoImageForm::TakeRun()
+{
+    TPlaybackPosition position;
+    if (!capGetPlaybackPosition(CaptureWnd, &position))
+        return false;
+    const bool restarted = frameRun_ && *frameRun_ != position.Run;
+    frameRun_ = position.Run;
+    return restarted;
 }
 
 void TVideoImageForm::ReportPlayback()
@@ -208,6 +249,7 @@ void TVideoImageForm::ApplyCapture(const CAPDRIVERCAPS& caps)
     videoMenu_.Overlay->setEnabled(caps.fHasOverlay != 0);
 
     capPreviewRate(CaptureWnd, PreviewIntervalMs(ReadIniInt(kGeneralFramesPerSec, 5)));
+    capPlayAtRecordedRate(CaptureWnd, ReadIniBool(kGeneralRecordedRate, true));
     capPreview(CaptureWnd, videoMenu_.Preview->isChecked());
     capOverlay(CaptureWnd, videoMenu_.Overlay->isEnabled() && videoMenu_.Overlay->isChecked());
     const bool framesWanted = videoMenu_.Preview->isChecked() || videoMenu_.Overlay->isChecked();
@@ -251,7 +293,14 @@ intptr_t FrameCallback(HWND, VIDEOHDR* header)
 {
     if (VideoImageForm == nullptr || header == nullptr)
         return 1;
-    GuardEvent([&] { VideoImageForm->HandleFrame(header); });
+    GuardEvent([&] {
+        if (VideoImageForm->TakeRun() && VideoImageForm->OnRestart) {
+            VideoImageForm->StoreFrame(header);
+            VideoImageForm->OnRestart();
+        } else {
+            VideoImageForm->HandleFrame(header);
+        }
+    });
     if (VideoImageForm != nullptr)
         GuardEvent([&] { VideoImageForm->ReportPlayback(); });
     return 1;

@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A recorded 1920 x 1080 frame read and converted into the frame layout: raw and
-// FFV1 video, and a multi-page TIFF file. Each benchmark also reports x_memcpy:
-// its time per frame as a multiple of a memcpy of the same frame, timed in the
-// same run.
+// FFV1 video, and a multi-page TIFF file; FFV1 also with the decoder on one
+// thread, timed on the wall clock since the decoder's threads work beside the
+// caller's. A camera frame recorded: encoded with FFV1 on the encoder's threads,
+// or an MJPEG frame passed through. Each benchmark also reports x_memcpy: its
+// time per frame as a multiple of a memcpy of the same (decoded) frame, timed in
+// the same run; the wall-clock ones report the processor time of all threads
+// as cpu_ms.
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -16,6 +20,14 @@
 #include "data/SyntheticExperiment.h"
 #include "platform/capture/FrameLayout.h"
 #include "platform/capture/recording/RecordingFile.h"
+#include "platform/capture/recording/TMatroskaWriter.h"
+#include "platform/capture/recording/TVideoReader.h"
+
+#include <QBuffer>
+#include <QImage>
+
+#include <chrono>
+#include <ctime>
 
 namespace {
 
@@ -79,7 +91,114 @@ void BM_RecordingFrame(benchmark::State& state)
     state.counters["x_memcpy"] = total / double(std::max<int64_t>(state.iterations(), 1)) / memcpySeconds;
 }
 
+double ProcessSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + 1e-9 * double(now.tv_nsec);
+}
+
+double WallSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Runs `step` once per iteration on the wall clock; x_memcpy against a memcpy
+// of `frameBytes`, cpu_ms the processor time of the whole program per step.
+template <class Step>
+void TimeOnTheWall(benchmark::State& state, size_t frameBytes, Step step)
+{
+    std::vector<uint8_t> from(frameBytes, 1), to(frameBytes, 0);
+    const double memcpySeconds = MemcpySeconds(to.data(), from.data(), frameBytes);
+    double wall = 0, cpu = 0;
+    for (auto _ : state) {
+        const double startWall = WallSeconds(), startCpu = ProcessSeconds();
+        step();
+        benchmark::ClobberMemory();
+        const double seconds = WallSeconds() - startWall;
+        cpu += ProcessSeconds() - startCpu;
+        state.SetIterationTime(seconds);
+        wall += seconds;
+    }
+    const double runs = double(std::max<int64_t>(state.iterations(), 1));
+    state.counters["x_memcpy"] = wall / runs / memcpySeconds;
+    state.counters["cpu_ms"] = 1000 * cpu / runs;
+}
+
+// FFV1 1080p, the decoder on every core (0) or on one thread.
+void BM_RecordingFrameThreads(benchmark::State& state)
+{
+    const int threads = int(state.range(0));
+    state.SetLabel(threads == 0 ? "ffv1.mkv, threads" : "ffv1.mkv, one thread");
+    TVideoReader reader(RecordingFile(kFfv1Grey), threads);
+    std::vector<uint8_t> frame(FrameBytes(reader.Size()), 0);
+    TimeOnTheWall(state, frame.size(), [&] {
+        if (reader.Next(frame.data()) == 0) {
+            reader.Rewind();
+            reader.Next(frame.data());
+        }
+    });
+}
+
+// The experiment's first 1080p picture, grey, top row first.
+QImage GreyPicture()
+{
+    TExperimentSetup setup;
+    setup.Width = kWidth;
+    setup.Height = kHeight;
+    setup.Frames = 1;
+    const TExperiment experiment = MakeExperiment(setup);
+    QImage picture(kWidth, kHeight, QImage::Format_Grayscale8);
+    for (int32_t y = 0; y < kHeight; ++y)
+        for (int32_t x = 0; x < kWidth; ++x)
+            picture.scanLine(y)[x] =
+                uint8_t(std::min<uint16_t>(experiment.Frames[0][size_t(y) * kWidth + size_t(x)], 255));
+    return picture;
+}
+
+// A camera frame in YUYV: the picture as luma, chroma varying across it.
+std::vector<uint8_t> YuyvFrame()
+{
+    const QImage picture = GreyPicture();
+    std::vector<uint8_t> yuyv(size_t(kWidth) * kHeight * 2);
+    for (int32_t y = 0; y < kHeight; ++y)
+        for (int32_t x = 0; x < kWidth; ++x) {
+            uint8_t* at = yuyv.data() + (size_t(y) * kWidth + size_t(x)) * 2;
+            at[0] = picture.scanLine(y)[x];
+            at[1] = uint8_t(x % 2 == 0 ? 128 + (x >> 5) % 16 : 128 - (y >> 5) % 16);
+        }
+    return yuyv;
+}
+
+std::vector<uint8_t> MjpegFrame()
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    GreyPicture().convertToFormat(QImage::Format_RGB888).save(&buffer, "JPEG", 90);
+    return {bytes.begin(), bytes.end()};
+}
+
+void BM_RecordFrame(benchmark::State& state, bool mjpeg)
+{
+    static QTemporaryDir dir;
+    const std::vector<uint8_t> camera = mjpeg ? MjpegFrame() : YuyvFrame();
+    TRawFrame raw{mjpeg ? MakeFourCc('M', 'J', 'P', 'G') : MakeFourCc('Y', 'U', 'Y', 'V'),
+                  {kWidth, kHeight},
+                  camera.data(),
+                  camera.size(),
+                  mjpeg ? 0u : uint32_t(kWidth * 2)};
+    TMatroskaWriter writer(QDir(dir.path()).filePath(mjpeg ? "mjpeg.mkv" : "ffv1.mkv").toStdString());
+    int64_t timeUs = 0;
+    TimeOnTheWall(state, FrameBytes({kWidth, kHeight}), [&] { writer.Write(raw, timeUs += 33'333); });
+    state.counters["frame_kB"] = double(writer.Bytes()) / 1000 / double(std::max<int64_t>(writer.FramesWritten(), 1));
+}
+
 }  // namespace
+
+BENCHMARK_CAPTURE(BM_RecordFrame, ffv1_1080p, false)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RecordFrame, mjpeg_passthrough, true)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordingFrameThreads)->ArgName("threads")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_RecordingFrame)
     ->ArgName("kind")

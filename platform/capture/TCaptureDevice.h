@@ -62,6 +62,23 @@ struct TDeepFrame {
     int32_t Bits = 0;
 };
 
+// A frame as the device delivered it, before any conversion: its pixel format
+// as a V4L2 four-character code ('MJPG', 'YUYV', 'GREY', 'Y16 ', 'BGR3', ...),
+// its size and its bytes. Uncompressed rows lie BytesPerLine apart, top first;
+// a compressed frame is Bytes bytes of one picture.
+struct TRawFrame {
+    uint32_t FourCc = 0;
+    TFrameSize Size = {};
+    const uint8_t* Data = nullptr;
+    size_t Bytes = 0;
+    uint32_t BytesPerLine = 0;
+};
+
+constexpr uint32_t MakeFourCc(char a, char b, char c, char d)
+{
+    return uint32_t(uint8_t(a)) | uint32_t(uint8_t(b)) << 8 | uint32_t(uint8_t(c)) << 16 | uint32_t(uint8_t(d)) << 24;
+}
+
 // Where a streaming device hands its frames; always called on the user-interface thread.
 class TFrameSink {
 public:
@@ -75,6 +92,10 @@ public:
     // The sink may stop or destroy the device from inside this call.
     virtual void TakeFrame(const uint8_t* bgrTopDown, TFrameSize size, const TFrameStamp& stamp,
                            const TDeepFrame& deep) = 0;
+    // A wanted frame as the device delivered it, handed over just before it is
+    // converted for TakeFrame; the bytes are valid during the call only. The sink
+    // neither stops nor destroys the device from inside this call.
+    virtual void TakeRawFrame(const TRawFrame& /*raw*/, const TFrameStamp& /*stamp*/) {}
     // A frame of a source that paces itself (a recording played at the preview
     // rate), already in the frame layout (FrameLayout.h). The sink may change the
     // bytes in place and may stop or destroy the device from inside this call.
@@ -89,12 +110,19 @@ protected:
 
 // Where a recording stands: the frame last delivered (1 = the first frame of the
 // file, 0 = none yet) of Count, the frames that could not be read and were
-// skipped, and whether the last frame has been delivered.
+// skipped, and whether the last frame has been delivered. Run counts the times
+// playback began again elsewhere than after the frame last delivered (a replay
+// from the first frame, a seek): frames of another run do not follow the ones
+// before them.
 struct TPlaybackPosition {
     int32_t Frame = 0;
     int32_t Count = 0;
     uint64_t Skipped = 0;
     bool Ended = false;
+    uint32_t Run = 0;
+    // When the frame last delivered was captured, microseconds from the start
+    // of the recording; -1 when the file does not say.
+    int64_t TimeUs = -1;
 };
 
 // Operations that can fail return the message for the user; empty means the
@@ -137,4 +165,12 @@ public:
     // streaming; false when the device cannot (a camera, or nothing left).
     // The sink may destroy the device from inside the call.
     virtual bool Grab(TFrameSink& /*sink*/) { return false; }
+    // Recordings only: hands frame `number` (1 = the first) to `sink` at once,
+    // as the start of a new run (TPlaybackPosition::Run); playback goes on
+    // from it. False when the device cannot. The sink may destroy the device
+    // from inside the call.
+    virtual bool Seek(int32_t /*number*/, TFrameSink& /*sink*/) { return false; }
+    // Recordings only: frames follow each other as far apart as the file's
+    // times say (where it says), rather than at the frame interval set.
+    virtual void SetRecordedRate(bool /*on*/) {}
 };

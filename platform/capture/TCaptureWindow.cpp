@@ -18,6 +18,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <utility>
 
 #include <exception>
 
@@ -36,6 +38,7 @@ TCaptureWindow::~TCaptureWindow()
 {
     UnregisterCaptureWindow(handle_);
     DropDevice();
+    StopRecording();
 }
 
 bool TCaptureWindow::Connect(int32_t index)
@@ -68,12 +71,19 @@ void TCaptureWindow::ConnectRecording(const std::string& fileName, TPictureCheck
     deviceIndex_ = 0;
     ++connection_;
     device_->SetFrameInterval(previewRate_);
+    device_->SetRecordedRate(recordedRate_);
 }
 
 bool TCaptureWindow::GrabFrame()
 {
     // Last step: the callback may destroy this window.
     return device_ && device_->Grab(*this);
+}
+
+bool TCaptureWindow::SeekFrame(int32_t number)
+{
+    // Last step: the callback may destroy this window.
+    return device_ && device_->Seek(number, *this);
 }
 
 std::optional<TPlaybackPosition> TCaptureWindow::Playback() const
@@ -149,6 +159,13 @@ void TCaptureWindow::SetPreviewRate(uint16_t milliseconds)
         device_->SetFrameInterval(milliseconds);
 }
 
+void TCaptureWindow::SetRecordedRate(bool on)
+{
+    recordedRate_ = on;
+    if (device_)
+        device_->SetRecordedRate(on);
+}
+
 bool TCaptureWindow::SetOverlay(bool on)
 {
     if (!device_ || (on && !device_->Caps().HasOverlay))
@@ -204,6 +221,8 @@ void TCaptureWindow::TakeFrame(const uint8_t* bgrTopDown, TFrameSize size, const
         frame_.assign(bytes, 0);
         frameSize_ = size;
     }
+    if (recorder_ && !std::exchange(rawRecorded_, false))
+        RecordBgr(bgrTopDown, ptrdiff_t(size.Width) * 3, size, stamp.TimeUs);
     CopyTopDownToBottomUp(bgrTopDown, size, frame_.data());
     if (overlay_)
         update();
@@ -222,10 +241,58 @@ void TCaptureWindow::TakeLaidOutFrame(uint8_t* frame, TFrameSize size)
         preview_ = false;
         streaming_ = false;
     }
-    const int64_t nowUs = CaptureNow() * 1000;
-    if (!streamStartUs_)
-        streamStartUs_ = nowUs;
+    // A frame's time is the one recorded where the file keeps it.
+    const bool recorded = position && position->TimeUs >= 0;
+    const int64_t nowUs = recorded ? position->TimeUs : CaptureNow() * 1000;
+    if (!streamStartUs_ || recorded)
+        streamStartUs_ = recorded ? 0 : nowUs;
+    if (recorder_) {
+        // The frame layout keeps its rows bottom-up: the top row is the last.
+        const ptrdiff_t stride = FrameStride(size.Width);
+        RecordBgr(frame + stride * (size.Height - 1), -stride, size, nowUs);
+    }
     Deliver(frame, bytes, nowUs);
+}
+
+void TCaptureWindow::TakeRawFrame(const TRawFrame& raw, const TFrameStamp& stamp)
+{
+    rawRecorded_ = recorder_ && TRecorder::Supports(raw.FourCc);
+    if (rawRecorded_)
+        recorder_->Push(raw, stamp.TimeUs);
+}
+
+void TCaptureWindow::RecordBgr(const uint8_t* top, ptrdiff_t stride, TFrameSize size, int64_t timeUs)
+{
+    const size_t row = size_t(size.Width) * 3;
+    const uint8_t* rows = top;
+    if (stride != ptrdiff_t(row)) {
+        recordRows_.resize(row * size_t(size.Height));
+        for (int32_t y = 0; y < size.Height; ++y)
+            std::memcpy(recordRows_.data() + row * size_t(y), top + stride * y, row);
+        rows = recordRows_.data();
+    }
+    recorder_->Push({MakeFourCc('B', 'G', 'R', '3'), size, rows, row * size_t(size.Height), uint32_t(row)}, timeUs);
+}
+
+void TCaptureWindow::StartRecording(const std::string& fileName)
+{
+    StopRecording();
+    recorder_ = std::make_unique<TRecorder>(fileName);
+    rawRecorded_ = false;
+}
+
+std::optional<TRecordStatus> TCaptureWindow::StopRecording()
+{
+    if (!recorder_)
+        return std::nullopt;
+    const TRecordStatus status = recorder_->Stop();
+    recorder_.reset();
+    return status;
+}
+
+std::optional<TRecordStatus> TCaptureWindow::RecordingStatus() const
+{
+    return recorder_ ? std::optional(recorder_->Status()) : std::nullopt;
 }
 
 void TCaptureWindow::Deliver(uint8_t* frame, uint32_t bytes, int64_t timeUs, const TDeepFrame& deep)

@@ -5,6 +5,7 @@
 #include "platform/capture/TFrameThrottle.h"
 #include "platform/capture/VfwCapture.h"
 #include "platform/capture/recording/TFrameReader.h"
+#include "platform/capture/recording/TRecorder.h"
 
 #include <QWidget>
 
@@ -31,12 +32,17 @@ public:
     void ConnectRecording(const std::string& fileName, TPictureCheck check);
     // Hands the next frame of a recording to the frame callback at once.
     bool GrabFrame();
+    // Hands frame `number` of a recording to the frame callback at once.
+    bool SeekFrame(int32_t number);
     std::optional<TPlaybackPosition> Playback() const;
     bool Disconnect();
     std::optional<CAPDRIVERCAPS> Caps() const;
     std::optional<BITMAPINFOHEADER> Format() const;
     bool SetPreview(bool on);
     void SetPreviewRate(uint16_t milliseconds);
+    // Whether recordings play at the times they were recorded (where the file
+    // keeps them) rather than at the preview rate.
+    void SetRecordedRate(bool on);
     bool SetOverlay(bool on);
     void SetFrameCallback(CAPVIDEOCALLBACK callback);
     bool ShowSourceDialog();
@@ -47,6 +53,14 @@ public:
     // two handed over. 0 when the device does not know its interval.
     double FrameInterval() const;
 
+    // Records the frames the callback gets, as the device delivered them,
+    // into `fileName` (TRecorder), replacing any recording under way. Throws
+    // std::runtime_error with the message for the user when it cannot start.
+    void StartRecording(const std::string& fileName);
+    // Finishes the file; the final status, or nothing when none was recording.
+    std::optional<TRecordStatus> StopRecording();
+    std::optional<TRecordStatus> RecordingStatus() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
@@ -55,6 +69,9 @@ private:
     void TakeFrame(const uint8_t* bgrTopDown, TFrameSize size, const TFrameStamp& stamp,
                    const TDeepFrame& deep) override;
     void TakeLaidOutFrame(uint8_t* frame, TFrameSize size) override;
+    void TakeRawFrame(const TRawFrame& raw, const TFrameStamp& stamp) override;
+    // Records a BGR frame, rows `stride` bytes apart from the top one.
+    void RecordBgr(const uint8_t* top, ptrdiff_t stride, TFrameSize size, int64_t timeUs);
     // Hands a frame in the frame layout, captured at `timeUs`, to the callback.
     void Deliver(uint8_t* frame, uint32_t bytes, int64_t timeUs, const TDeepFrame& deep = {});
     void DeviceFailed(const std::string& message) override;
@@ -75,6 +92,7 @@ private:
     bool overlay_ = false;
     bool streaming_ = false;
     uint16_t previewRate_ = 0;
+    bool recordedRate_ = false;
     CAPVIDEOCALLBACK callback_ = nullptr;
     TFrameThrottle throttle_;
     // Where the frame times of this stream count from (microseconds, on the
@@ -82,4 +100,7 @@ private:
     std::optional<int64_t> streamStartUs_;
     TFrameSize frameSize_;
     std::vector<uint8_t> frame_;  // the newest frame, reused for every frame
+    std::unique_ptr<TRecorder> recorder_;
+    bool rawRecorded_ = false;  // the frame TakeFrame gets was recorded as delivered
+    std::vector<uint8_t> recordRows_;  // a played frame top row first, for the recorder
 };

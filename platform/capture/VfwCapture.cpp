@@ -102,6 +102,15 @@ bool capPreviewRate(HWND handle, uint16_t milliseconds)
     return true;
 }
 
+bool capPlayAtRecordedRate(HWND handle, bool on)
+{
+    TCaptureWindow* window = FindCaptureWindow(handle);
+    if (window == nullptr)
+        return false;
+    window->SetRecordedRate(on);
+    return true;
+}
+
 bool capOverlay(HWND handle, bool on)
 {
     TCaptureWindow* window = FindCaptureWindow(handle);
@@ -163,6 +172,12 @@ bool capGrabFrameNoStop(HWND handle)
     return window != nullptr && window->GrabFrame();
 }
 
+bool capSeekFrame(HWND handle, int32_t number)
+{
+    TCaptureWindow* window = FindCaptureWindow(handle);
+    return window != nullptr && window->SeekFrame(number);
+}
+
 bool capGetFrameLosses(HWND handle, TFrameLosses* losses)
 {
     const std::optional<TCaptureWindowState> state = CaptureWindowState(handle);
@@ -183,6 +198,33 @@ bool capGetPlaybackPosition(HWND handle, TPlaybackPosition* position)
         return false;
     *position = *playback;
     return true;
+}
+
+bool capFileRecordStart(HWND handle, const std::string& fileName)
+{
+    TCaptureWindow* window = FindCaptureWindow(handle);
+    if (window == nullptr)
+        return false;
+    window->StartRecording(fileName);
+    return true;
+}
+
+bool capFileRecordStop(HWND handle, TRecordStatus* status)
+{
+    TCaptureWindow* window = FindCaptureWindow(handle);
+    const std::optional<TRecordStatus> final = window != nullptr ? window->StopRecording() : std::nullopt;
+    if (final && status != nullptr)
+        *status = *final;
+    return final.has_value();
+}
+
+bool capFileRecordStatus(HWND handle, TRecordStatus* status)
+{
+    TCaptureWindow* window = FindCaptureWindow(handle);
+    const std::optional<TRecordStatus> now = window != nullptr ? window->RecordingStatus() : std::nullopt;
+    if (now && status != nullptr)
+        *status = *now;
+    return now.has_value();
 }
 
 bool IsWindow(HWND handle)

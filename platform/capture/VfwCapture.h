@@ -5,6 +5,7 @@
 
 #include "platform/capture/TCaptureDevice.h"
 #include "platform/capture/recording/TFrameReader.h"
+#include "platform/capture/recording/TRecorder.h"
 
 class QWidget;
 
@@ -89,6 +90,8 @@ bool capDriverGetCaps(HWND window, CAPDRIVERCAPS* caps, uint16_t size);
 bool capPreview(HWND window, bool on);
 // Frames are handed over at most once per `milliseconds`; sooner ones are dropped.
 bool capPreviewRate(HWND window, uint16_t milliseconds);
+// Recordings play at the times they were recorded (on) or at the preview rate.
+bool capPlayAtRecordedRate(HWND window, bool on);
 // The window shows the frames itself; false when the driver has no overlay.
 bool capOverlay(HWND window, bool on);
 // Frames go to `callback` on the user-interface thread while preview or overlay
@@ -114,6 +117,10 @@ bool capDriverConnectFile(HWND window, const std::string& fileName, TPictureChec
 // Hands the next frame of a connected recording to the frame callback at once,
 // without starting preview; false when there is no recording or no frame left.
 bool capGrabFrameNoStop(HWND window);
+// Hands frame `number` (1 = the first) of a connected recording to the frame
+// callback at once, as the start of a new run; playback goes on from it. False
+// when there is no recording or the frame cannot be read.
+bool capSeekFrame(HWND window, int32_t number);
 // Where the connected recording stands; false when no recording is connected.
 bool capGetPlaybackPosition(HWND window, TPlaybackPosition* position);
 
@@ -125,6 +132,18 @@ struct TFrameLosses {
 };
 // False when nothing, or a recording, is connected.
 bool capGetFrameLosses(HWND window, TFrameLosses* losses);
+
+// Recording: the frames the capture window hands over from now on, as the
+// device delivered them, go into the Matroska file `fileName` (TRecorder); a
+// recording under way is finished first. Throws std::runtime_error with the
+// message for the user when the file cannot be made; false when the window is
+// not alive.
+bool capFileRecordStart(HWND window, const std::string& fileName);
+// Finishes the recording; its final status into `status` (may be null). False
+// when nothing was recording.
+bool capFileRecordStop(HWND window, TRecordStatus* status);
+// Where the recording stands; false when nothing is recording.
+bool capFileRecordStatus(HWND window, TRecordStatus* status);
 
 bool IsWindow(HWND window);
 // Position and size; no Z-order change.

@@ -4,11 +4,14 @@
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
 #include "app/MainFrm.h"
+#include "app/RecordingCommands.h"
+#include "modes/SearchBrownUnit.h"
 #include "data/SyntheticExperiment.h"
 #include "platform/capture/fake/TFakeCapture.h"
 #include "platform/controls/MessageBox.h"
@@ -36,6 +39,7 @@ TEST(MainFormRecording, StartsInTestModeWithARecordingAndPlaysItThroughTheToolba
     WriteIniString("General", "TestMode", "1");
     WriteIniString("General", "TestFile", file);
     WriteIniString("General", "FramesPerSec", "1000");
+    WriteIniString("General", "RecordedRate", "0");  // as fast as the preview rate allows
 
     auto form = std::make_unique<TMainForm>();
     form->show();
@@ -62,6 +66,104 @@ TEST(MainFormRecording, StartsInTestModeWithARecordingAndPlaysItThroughTheToolba
 
     form.reset();
     SetMessageSink(previous);
+}
+
+// A replay after the end starts tracking afresh: the second run gives the same
+// track as the first, not the first with the second appended.
+TEST(MainFormRecording, PlayingAgainAfterTheEndStartsTheTrackAfresh)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const TSettingsFileScope settings((dir.path() + "/korvan.ini").toStdString());
+    TFakeCapture capture;
+    TExperimentSetup setup;
+    setup.Width = 48;
+    setup.Height = 36;
+    setup.Frames = 12;
+    setup.Diffusion = 0.5;
+    setup.ParticleSigma = 2;
+    setup.Darkness = 0.8;
+    const std::string file = (dir.path() + "/walk.mkv").toStdString();
+    WriteVideo(file, "ffv1", MakeExperiment(setup));
+    WriteIniString("General", "TestMode", "1");
+    WriteIniString("General", "TestFile", file);
+    WriteIniString("General", "FramesPerSec", "1000");
+    WriteIniString("General", "RecordedRate", "0");  // as fast as the preview rate allows
+    WriteIniString("General", "Mode", "SearchBrown");
+
+    auto form = std::make_unique<TMainForm>();
+    form->show();
+    const auto playToTheEnd = [&] {
+        form->ToolButtonPreview->click();
+        EXPECT_TRUE(PumpUntil([&] { return !form->MenuItem_VideoPreview->isChecked(); }, 10000));
+        const auto* brown = dynamic_cast<const TSearchBrown*>(form->ModeObject());
+        return brown != nullptr ? brown->Track : std::vector<TPoint>();
+    };
+    const std::vector<TPoint> first = playToTheEnd();
+    ASSERT_EQ(first.size(), size_t(setup.Frames));
+    const std::vector<TPoint> second = playToTheEnd();
+    ASSERT_EQ(second.size(), first.size()) << "the replay appended to the old track";
+    for (size_t i = 0; i < first.size(); ++i)
+        EXPECT_TRUE(second[i].x == first[i].x && second[i].y == first[i].y) << "step " << i;
+    form.reset();
+}
+
+// While paused the user steps and seeks: a step forward goes on tracking, a
+// seek (the slider, a step back) starts the track afresh on the frame shown.
+TEST(MainFormRecording, StepsContinueTheTrackAndSeeksStartItAfresh)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const TSettingsFileScope settings((dir.path() + "/korvan.ini").toStdString());
+    TFakeCapture capture;
+    TExperimentSetup setup;
+    setup.Width = 48;
+    setup.Height = 36;
+    setup.Frames = 12;
+    setup.Diffusion = 0.5;
+    setup.ParticleSigma = 2;
+    setup.Darkness = 0.8;
+    const std::string file = (dir.path() + "/walk.mkv").toStdString();
+    WriteVideo(file, "ffv1", MakeExperiment(setup));
+    WriteIniString("General", "TestMode", "1");
+    WriteIniString("General", "TestFile", file);
+    WriteIniString("General", "Mode", "SearchBrown");
+
+    auto form = std::make_unique<TMainForm>();
+    form->show();
+    const auto track = [&] { return dynamic_cast<const TSearchBrown&>(*form->ModeObject()).Track; };
+    TRecordingCommands& commands = *form->Recording;
+    EXPECT_TRUE(commands.SliderPlayback->isVisibleTo(form.get()));
+    EXPECT_TRUE(commands.SliderPlayback->isEnabled());
+    for (int i = 0; i < 3; ++i)
+        commands.MenuItem_VideoStepForward->trigger();
+    EXPECT_EQ(form->LabelPlayback->text().toStdString(), "Кадр 4 из 12");
+    EXPECT_EQ(track().size(), size_t(4));
+    const std::vector<TPoint> stepped = track();
+
+    commands.SliderPlayback->setValue(8);
+    EXPECT_EQ(form->LabelPlayback->text().toStdString(), "Кадр 8 из 12");
+    EXPECT_EQ(track().size(), size_t(1)) << "the seek did not restart the track";
+    commands.MenuItem_VideoStepForward->trigger();
+    EXPECT_EQ(track().size(), size_t(2));
+
+    commands.SliderPlayback->setValue(2);
+    commands.MenuItem_VideoStepForward->trigger();
+    commands.MenuItem_VideoStepForward->trigger();
+    commands.MenuItem_VideoStepBack->trigger();
+    EXPECT_EQ(form->LabelPlayback->text().toStdString(), "Кадр 3 из 12");
+    EXPECT_EQ(track().size(), size_t(1));
+    commands.SliderPlayback->setValue(1);
+    for (int i = 0; i < 3; ++i)
+        commands.MenuItem_VideoStepForward->trigger();
+    const std::vector<TPoint> again = track();
+    ASSERT_EQ(again.size(), stepped.size());
+    for (size_t i = 0; i < again.size(); ++i)
+        EXPECT_TRUE(again[i].x == stepped[i].x && again[i].y == stepped[i].y) << "step " << i;
+
+    form->ToolButtonPreview->click();
+    EXPECT_FALSE(commands.SliderPlayback->isEnabled()) << "no seeking while it plays";
+    form.reset();
 }
 
 }  // namespace

@@ -120,8 +120,10 @@ TEST_F(Measurement, ExportFollowsOptionsWithAnAccessLetterOfItsOwn)
     for (QAction* item : items)
         if (const qsizetype amp = item->text().indexOf('&'); amp >= 0)
             letters << item->text().mid(amp + 1, 1).toLower();
+    const qsizetype marked = letters.size();
     letters.removeDuplicates();
-    EXPECT_EQ(letters.size(), 7);
+    EXPECT_EQ(letters.size(), marked) << "an access letter used twice";
+    EXPECT_GE(marked, 8);
 
     // Observation measures nothing.
     EXPECT_FALSE(form->MenuItem_Export->isEnabled());

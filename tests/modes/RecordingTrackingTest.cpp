@@ -38,6 +38,7 @@ TEST(RecordingTracking, TheTrackFollowsTheTruePositionsOfAWellSampledParticle)
     WriteIniString("General", "TestMode", "1");
     WriteIniString("General", "TestFile", file);
     WriteIniString("General", "FramesPerSec", "1000");
+    WriteIniString("General", "RecordedRate", "0");  // as fast as the preview rate allows
 
     // The fixed Video items belong to another owner than the menu, as in the main window.
     QMenu menu;

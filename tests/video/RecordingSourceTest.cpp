@@ -20,6 +20,7 @@ protected:
         form->OnPlayback = [this](const TPlaybackStatus& status) { statuses.push_back(status); };
         WriteIniString("General", "TestMode", "1");
         WriteIniString("General", "FramesPerSec", "1000");
+        WriteIniString("General", "RecordedRate", "0");  // as fast as the preview rate allows
     }
 
     // A five-frame FFV1 video, named by General/TestFile.

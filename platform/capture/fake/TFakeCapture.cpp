@@ -111,6 +111,10 @@ public:
         }
         if (newest == nullptr)
             return false;
+        if (newest->Raw != nullptr)
+            sink_->TakeRawFrame(
+                {newest->FourCc, FrameSize(), newest->Raw->data(), newest->Raw->size(), newest->BytesPerLine},
+                newest->Stamp);
         sink_->TakeFrame(newest->BgrTopDown->data(), FrameSize(), newest->Stamp, {});
         return true;
     }

@@ -36,10 +36,15 @@ struct TFakeDriverSetup {
     double FrameIntervalSeconds = 0;
 };
 
-// A frame captured by the fake camera, ready for the program, and its stamp.
+// A frame captured by the fake camera, ready for the program, and its stamp;
+// with the bytes the camera delivered before conversion, in the format FourCc
+// (none: the camera delivers BGR24 only).
 struct TFakeFrame {
     const std::vector<uint8_t>* BgrTopDown = nullptr;
     TFrameStamp Stamp = {};
+    const std::vector<uint8_t>* Raw = nullptr;
+    uint32_t FourCc = 0;
+    uint32_t BytesPerLine = 0;
 };
 
 using TFakePixel = std::array<uint8_t, 3>;  // blue, green, red

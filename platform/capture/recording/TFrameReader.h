@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+#include "platform/capture/FrameLayout.h"
 #include "platform/capture/TCaptureDevice.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Checks the bytes of a picture file before a reader trusts them; the reason it
 // is damaged, or empty when it is sound.
@@ -31,4 +33,21 @@ public:
     // Back before the first frame. Throws std::runtime_error when the file can
     // no longer be read.
     virtual void Rewind() = 0;
+    // So that Next gives frame `number` (1 = the first; a frame that cannot be
+    // read: the next readable one). Throws as Rewind does. By default: back to
+    // the start, then reading up to it.
+    virtual void Seek(int32_t number)
+    {
+        Rewind();
+        if (number <= 1)
+            return;
+        std::vector<uint8_t> scratch(FrameBytes(Size()));
+        int32_t read = 0;
+        do
+            read = Next(scratch.data());
+        while (read != 0 && read < number - 1);
+    }
+    // When the frame Next gave last was captured, in microseconds from the
+    // start of the recording; -1 when the file does not say.
+    virtual int64_t TimeUs() const { return -1; }
 };

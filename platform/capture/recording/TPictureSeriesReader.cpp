@@ -73,6 +73,13 @@ void TPictureSeriesReader::Rewind()
     skipped_ = 0;
 }
 
+// Every picture is read on its own: the series can start anywhere.
+void TPictureSeriesReader::Seek(int32_t number)
+{
+    Rewind();
+    next_ = std::min(size_t(std::max(number, 1) - 1), pages_.size());
+}
+
 int32_t TPictureSeriesReader::Next(uint8_t* frame)
 {
     while (next_ < pages_.size()) {

@@ -36,6 +36,7 @@ public:
     int32_t Next(uint8_t* frame) override;
     uint64_t Skipped() const override { return skipped_; }
     void Rewind() override;
+    void Seek(int32_t number) override;
 
 private:
     std::optional<QImage> ReadPage(const TPicturePage& page);

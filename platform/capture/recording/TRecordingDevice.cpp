@@ -4,6 +4,7 @@
 #include "platform/capture/FrameLayout.h"
 #include "platform/capture/recording/RecordingErrors.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 TRecordingDevice::TRecordingDevice(std::string name, std::unique_ptr<TFrameReader> reader)
@@ -17,6 +18,7 @@ TRecordingDevice::TRecordingDevice(std::string name, std::unique_ptr<TFrameReade
     shown_.assign(bytes, 0);
     ahead_.assign(bytes, 0);
     aheadNumber_ = reader_->Next(ahead_.data());
+    aheadTimeUs_ = reader_->TimeUs();
     if (aheadNumber_ == 0)
         FailRecording(name_, reader_->Skipped() > 0 ? "none of its frames can be read" : "it holds no frames");
     timer_.setTimerType(Qt::PreciseTimer);
@@ -36,7 +38,9 @@ std::string TRecordingDevice::Start(TFrameSink& sink)
     if (aheadNumber_ == 0 && failure_.empty()) {
         try {
             reader_->Rewind();
+            ++run_;
             aheadNumber_ = reader_->Next(ahead_.data());
+            aheadTimeUs_ = reader_->TimeUs();
         } catch (const std::exception& error) {
             return error.what();
         }
@@ -54,7 +58,17 @@ void TRecordingDevice::Stop()
 
 void TRecordingDevice::SetFrameInterval(uint32_t milliseconds)
 {
-    timer_.setInterval(std::chrono::milliseconds(milliseconds));
+    interval_ = std::chrono::milliseconds(milliseconds);
+    timer_.setInterval(interval_);
+}
+
+void TRecordingDevice::TimeNextFrame()
+{
+    const int64_t gapUs = aheadTimeUs_ - shownTimeUs_;
+    const bool recorded = recordedRate_ && shownTimeUs_ >= 0 && aheadTimeUs_ >= 0 && gapUs >= 0;
+    const auto interval = recorded ? std::chrono::milliseconds((gapUs + 500) / 1000) : interval_;
+    if (timer_.interval() != interval.count())
+        timer_.setInterval(interval);
 }
 
 std::optional<TPlaybackPosition> TRecordingDevice::Playback() const
@@ -64,6 +78,8 @@ std::optional<TPlaybackPosition> TRecordingDevice::Playback() const
     position.Count = std::max(reader_->Count(), shownNumber_);
     position.Skipped = reader_->Skipped();
     position.Ended = aheadNumber_ == 0 && failure_.empty();
+    position.Run = run_;
+    position.TimeUs = shownTimeUs_;
     return position;
 }
 
@@ -71,6 +87,32 @@ bool TRecordingDevice::Grab(TFrameSink& sink)
 {
     if (aheadNumber_ == 0 || delivering_)
         return false;
+    Advance(sink);
+    return true;
+}
+
+bool TRecordingDevice::Seek(int32_t number, TFrameSink& sink)
+{
+    if (delivering_)
+        return false;
+    failure_.clear();
+    try {
+        reader_->Seek(std::clamp(number, 1, std::max(reader_->Count(), 1)));
+        aheadNumber_ = reader_->Next(ahead_.data());
+        aheadTimeUs_ = reader_->TimeUs();
+    } catch (const std::exception& error) {
+        aheadNumber_ = 0;
+        failure_ = error.what();
+    }
+    ++run_;
+    if (aheadNumber_ == 0) {
+        timer_.stop();
+        if (!failure_.empty()) {
+            const std::string message = failure_;
+            sink.DeviceFailed(message);
+        }
+        return false;
+    }
     Advance(sink);
     return true;
 }
@@ -93,6 +135,7 @@ void TRecordingDevice::ReadAhead()
 {
     try {
         aheadNumber_ = reader_->Next(ahead_.data());
+        aheadTimeUs_ = reader_->TimeUs();
     } catch (const std::exception& error) {
         aheadNumber_ = 0;
         failure_ = error.what();
@@ -103,7 +146,9 @@ void TRecordingDevice::Advance(TFrameSink& sink)
 {
     shown_.swap(ahead_);
     shownNumber_ = aheadNumber_;
+    shownTimeUs_ = aheadTimeUs_;
     ReadAhead();
+    TimeNextFrame();
     if (aheadNumber_ == 0 && failure_.empty())
         timer_.stop();
     delivering_ = true;

@@ -5,6 +5,7 @@
 
 #include <QTimer>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,8 @@ public:
     double FrameIntervalSeconds() const override { return reader_->FrameIntervalSeconds(); }
     std::optional<TPlaybackPosition> Playback() const override;
     bool Grab(TFrameSink& sink) override;
+    bool Seek(int32_t number, TFrameSink& sink) override;
+    void SetRecordedRate(bool on) override { recordedRate_ = on; }
 
 private:
     void ReadAhead();
@@ -48,6 +51,13 @@ private:
     std::vector<uint8_t> ahead_;  // the frame to hand over next
     int32_t shownNumber_ = 0;
     int32_t aheadNumber_ = 0;  // 0: nothing left
+    uint32_t run_ = 0;  // TPlaybackPosition::Run
+    int64_t shownTimeUs_ = -1;
+    int64_t aheadTimeUs_ = -1;
+    bool recordedRate_ = false;
+    std::chrono::milliseconds interval_{0};  // the frame interval set
+    // Times the next tick: the recorded time to the frame ahead, or the interval set.
+    void TimeNextFrame();
     std::string failure_;  // why reading ahead failed; reported on the next tick
     TFrameSink* sink_ = nullptr;
     // While a frame is with the sink, a nested event loop (a message box) must

@@ -71,14 +71,16 @@ struct TVideoReader::TState {
     std::unique_ptr<TVideoInput> Input;
     TAvCodec Codec;
     TAvPacket Packet{av_packet_alloc()};
-    TAvFrame Frame{av_frame_alloc()};
+    TAvFrame Frame{av_frame_alloc()};  // the decoder's output
+    TAvFrame Shown{av_frame_alloc()};  // the frame Next converts
     TAvScale Scale;
     TAvFrame Converted{av_frame_alloc()};  // libswscale's output, top row first
     int Stream = -1;
     bool Drained = false;  // the end of the file was sent to the decoder
+    bool Pending = false;  // Packet, read by the rewind, waits for the decoder
 };
 
-TVideoReader::TVideoReader(std::string fileName) : fileName_(std::move(fileName))
+TVideoReader::TVideoReader(std::string fileName, int threads) : fileName_(std::move(fileName)), threads_(threads)
 {
     Start();
 }
@@ -89,7 +91,20 @@ TVideoReader::TVideoReader(std::string name, std::shared_ptr<const std::vector<u
     Start();
 }
 
-TVideoReader::~TVideoReader() = default;
+TVideoReader::~TVideoReader()
+{
+    DropAhead();
+}
+
+void TVideoReader::DropAhead()
+{
+    if (!ahead_.valid())
+        return;
+    try {
+        ahead_.get();
+    } catch (const std::exception&) {
+    }
+}
 
 std::unique_ptr<TVideoInput> TVideoReader::NewInput() const
 {
@@ -137,20 +152,49 @@ void TVideoReader::Open()
         throw std::bad_alloc();
     // The decoder allocates no picture larger than a recording's frame may be.
     state->Codec->max_pixels = kLargestRecordingPixels;
+    state->Codec->thread_count = threads_;
+    state->Codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     if (avcodec_open2(state->Codec.get(), codec, nullptr) < 0)
         FailRecording(fileName_, std::string("its video codec \"") + codec->name + "\" cannot be opened");
-    if (!state->Packet || !state->Frame || !state->Converted)
+    if (!state->Packet || !state->Frame || !state->Shown || !state->Converted)
         throw std::bad_alloc();
     state_ = std::move(state);
 }
 
 void TVideoReader::Rewind()
 {
-    state_.reset();
+    DropAhead();
     decodedAhead_ = false;
-    Open();
     number_ = 0;
     skipped_ = 0;
+    timeUs_ = -1;
+    if (!SeekToStart()) {
+        state_.reset();
+        Open();
+    }
+}
+
+bool TVideoReader::SeekToStart()
+{
+    TState& s = *state_;
+    if (!firstPacketPos_ || *firstPacketPos_ < 0)
+        return false;
+    const AVStream* stream = s.Input->Format()->streams[s.Stream];
+    const int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+    if (av_seek_frame(s.Input->Format(), s.Stream, start, AVSEEK_FLAG_BACKWARD) < 0)
+        return false;
+    avcodec_flush_buffers(s.Codec.get());
+    s.Drained = false;
+    av_packet_unref(s.Packet.get());
+    // Exact only when reading goes on from the stream's first packet.
+    while (av_read_frame(s.Input->Format(), s.Packet.get()) >= 0) {
+        if (s.Packet->stream_index == s.Stream) {
+            s.Pending = true;
+            return s.Packet->pos == *firstPacketPos_;
+        }
+        av_packet_unref(s.Packet.get());
+    }
+    return false;
 }
 
 bool TVideoReader::Decode()
@@ -176,7 +220,9 @@ bool TVideoReader::Decode()
         failures = 0;
         if (s.Drained)
             return false;
-        const int read = av_read_frame(s.Input->Format(), s.Packet.get());
+        const int read = std::exchange(s.Pending, false) ? 0 : av_read_frame(s.Input->Format(), s.Packet.get());
+        if (read == 0 && s.Packet->stream_index == s.Stream && !firstPacketPos_)
+            firstPacketPos_ = s.Packet->pos;
         if (read < 0) {
             s.Drained = true;
             avcodec_send_packet(s.Codec.get(), nullptr);
@@ -192,23 +238,33 @@ bool TVideoReader::Decode()
 
 int32_t TVideoReader::Next(uint8_t* frame)
 {
-    if (!std::exchange(decodedAhead_, false) && !Decode())
+    bool decoded = std::exchange(decodedAhead_, false);
+    if (!decoded)
+        decoded = ahead_.valid() ? ahead_.get() : Decode();
+    if (!decoded)
         return 0;
-    ++number_;
-    const AVFrame& decoded = *state_->Frame;
-    const TFrameSize size{decoded.width, decoded.height};
+    const int32_t number = ++number_;
+    TState& s = *state_;
+    av_frame_unref(s.Shown.get());
+    av_frame_move_ref(s.Shown.get(), s.Frame.get());
+    const TFrameSize size{s.Shown->width, s.Shown->height};
     if (size != size_)
         FailRecording(fileName_,
-                      "frame " + std::to_string(number_) + " is " + SizeText(size) + ", but the recording begins at " +
+                      "frame " + std::to_string(number) + " is " + SizeText(size) + ", but the recording begins at " +
                           SizeText(size_));
+    const AVStream& stream = *s.Input->Format()->streams[s.Stream];
+    const int64_t stamp = s.Shown->best_effort_timestamp;
+    const int64_t start = stream.start_time != AV_NOPTS_VALUE ? stream.start_time : 0;
+    timeUs_ = stamp == AV_NOPTS_VALUE ? -1 : av_rescale_q(stamp - start, stream.time_base, {1, 1000000});
+    // The next frame decodes while this one is converted.
+    ahead_ = std::async(std::launch::async, [this] { return Decode(); });
     Convert(frame);
-    av_frame_unref(state_->Frame.get());
-    return number_;
+    return number;
 }
 
 void TVideoReader::Convert(uint8_t* frame)
 {
-    const AVFrame& decoded = *state_->Frame;
+    const AVFrame& decoded = *state_->Shown;
     if (const TDeepFormat* deep = DeepFormat(decoded.format)) {
         if (!shift_)
             shift_ = ShiftFor16Bit(

@@ -450,7 +450,14 @@ void TV4l2Device::Deliver(const v4l2_buffer& buffer, const TFrameStamp& stamp)
     const QPointer<TV4l2Device> self(this);
     const uint64_t run = streamStarts_;
     std::exception_ptr error;
-    if (Convert(buffer)) {
+    try {
+        const v4l2_pix_format& pix = format_.fmt.pix;
+        sink_->TakeRawFrame(
+            {pix.pixelformat, FrameSize(), stream_.Data(buffer), stream_.UsedBytes(buffer), pix.bytesperline}, stamp);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!error && Convert(buffer)) {
         failedConversions_ = 0;
         TDeepFrame deep;
         if (deep_)
@@ -460,7 +467,7 @@ void TV4l2Device::Deliver(const v4l2_buffer& buffer, const TFrameStamp& stamp)
         } catch (...) {
             error = std::current_exception();
         }
-    } else if (++failedConversions_ >= options_.FailedConversionsToStop) {
+    } else if (!error && ++failedConversions_ >= options_.FailedConversionsToStop) {
         return Fail(CaptureFramesUnconvertible(card_, FourCc(format_.fmt.pix.pixelformat)));
     }
     // The sink may have stopped, restarted or destroyed this device meanwhile.
