@@ -1,0 +1,192 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "modes/PhaseExtrema.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+constexpr double kLevelsPerSample = 3;  // a profile sample is blue + green + red
+// Neighbouring extrema closer in level than this many noise deviations are noise.
+constexpr double kNoiseSwings = 8;
+
+// The window's sums over t = -h..h: S0 = sum p, S1 = sum t p, S2 = sum t^2 p,
+// exact in 64 bits for any profile a frame row can give.
+struct TWindowSums {
+    int64_t S0 = 0;
+    int64_t S1 = 0;
+    int64_t S2 = 0;
+};
+
+TWindowSums FirstWindow(std::span<const int32_t> profile, int32_t h)
+{
+    TWindowSums sums;
+    for (int32_t t = -h; t <= h; ++t) {
+        const int64_t p = profile[size_t(t + h)];
+        sums.S0 += p;
+        sums.S1 += t * p;
+        sums.S2 += int64_t(t) * t * p;
+    }
+    return sums;
+}
+
+// Moves the window one pixel right: `out` leaves at t = -h, `in` comes at
+// t = h + 1, then every t falls by one.
+void Slide(TWindowSums& sums, int32_t h, int64_t out, int64_t in)
+{
+    const int64_t s0 = sums.S0 - out + in;
+    const int64_t s1 = sums.S1 + h * out + (h + 1) * in;
+    const int64_t s2 = sums.S2 - int64_t(h) * h * out + int64_t(h + 1) * (h + 1) * in;
+    sums = {s0, s1 - s0, s2 - 2 * s1 + s0};
+}
+
+bool MoreExtreme(const TPhaseExtremum& a, const TPhaseExtremum& b)
+{
+    return a.Maximum ? a.Level > b.Level : a.Level < b.Level;
+}
+
+// Adds `found` to the alternating list: one of the kind of the last is the
+// same extremum again, and the more extreme of the two stays.
+void Keep(const TPhaseExtremum& found, std::vector<TPhaseExtremum>& out)
+{
+    if (!out.empty() && out.back().Maximum == found.Maximum) {
+        if (MoreExtreme(found, out.back()))
+            out.back() = found;
+        return;
+    }
+    out.push_back(found);
+}
+
+// Takes away, smallest first, each pair of neighbours that swings less than
+// `least`: a wiggle of the noise. Between two others, the pair goes and the
+// more extreme of each kind stays on either side; at an end, the end one goes.
+void DropWiggles(double least, std::vector<TPhaseExtremum>& list)
+{
+    while (list.size() >= 2) {
+        size_t pair = 0;
+        for (size_t i = 1; i + 1 < list.size(); ++i)
+            if (std::fabs(list[i + 1].Level - list[i].Level) < std::fabs(list[pair + 1].Level - list[pair].Level))
+                pair = i;
+        if (!(std::fabs(list[pair + 1].Level - list[pair].Level) < least))
+            return;
+        const auto at = [&](size_t i) { return list.begin() + std::ptrdiff_t(i); };
+        if (pair == 0) {
+            list.erase(at(0));
+        } else if (pair + 2 == list.size()) {
+            list.erase(at(pair + 1));
+        } else {
+            if (MoreExtreme(list[pair + 1], list[pair - 1]))
+                list[pair - 1] = list[pair + 1];
+            if (MoreExtreme(list[pair], list[pair + 2]))
+                list[pair + 2] = list[pair];
+            list.erase(at(pair), at(pair + 2));
+        }
+    }
+}
+
+// The noise of the profile, in levels: the median absolute second difference
+// over its value for white noise, 0.6745 sqrt(6) sigma (a fringe's own second
+// differences are small beside the noise's at any period the windows resolve).
+double NoiseLevel(std::span<const int32_t> profile)
+{
+    if (profile.size() < 3)
+        return 0;
+    std::vector<int32_t> second(profile.size() - 2);
+    for (size_t x = 1; x + 1 < profile.size(); ++x)
+        second[x - 1] = std::abs(profile[x - 1] - 2 * profile[x] + profile[x + 1]);
+    const auto middle = second.begin() + std::ptrdiff_t(second.size() / 2);
+    std::nth_element(second.begin(), middle, second.end());
+    return double(*middle) / kLevelsPerSample / (0.6745 * std::sqrt(6.0));
+}
+
+}  // namespace
+
+void FindExtrema(std::span<const int32_t> profile, const TExtremaThresholds& thresholds,
+                 std::vector<TPhaseExtremum>& out)
+{
+    out.clear();
+    const int64_t points = thresholds.Points;
+    if (points < 3 || points % 2 == 0 || points > int64_t(profile.size()))
+        return;
+    const int32_t h = int32_t(points / 2);
+    const double n = double(points);
+    const double hd = h;
+    const double t2 = hd * (hd + 1) * (2 * hd + 1) / 3;  // sum t^2
+    const double t4 = t2 * (3 * hd * hd + 3 * hd - 1) / 5;  // sum t^4
+    const double aDenominator = (n * t4 - t2 * t2) * kLevelsPerSample;
+
+    const double least = kNoiseSwings * NoiseLevel(profile);
+    TWindowSums sums = FirstWindow(profile, h);
+    const size_t last = profile.size() - size_t(h) - 1;
+    for (size_t c = size_t(h);; ++c) {
+        const double a = (n * double(sums.S2) - t2 * double(sums.S0)) / aDenominator;  // levels / px^2
+        if (a != 0 && std::fabs(a) >= thresholds.X2) {
+            const double b = double(sums.S1) / t2 / kLevelsPerSample;
+            const double vertex = -b / (2 * a);
+            if (vertex >= -0.5 && vertex < 0.5) {
+                const double c0 = (double(sums.S0) / kLevelsPerSample - a * t2) / n;
+                const double level = c0 - b * b / (4 * a);
+                const double deviation = std::fabs(level - double(profile[c]) / kLevelsPerSample);
+                if (deviation <= thresholds.Delta * std::fabs(a) * hd * hd)
+                    Keep({double(c) + vertex, level, a < 0, 0}, out);
+            }
+        }
+        if (c == last)
+            break;
+        Slide(sums, h, profile[c - size_t(h)], profile[c + size_t(h) + 1]);
+    }
+    DropWiggles(least, out);
+    int32_t order = !out.empty() && !out.front().Maximum ? 1 : 0;
+    for (TPhaseExtremum& extremum : out)
+        extremum.Order = order++;
+}
+
+namespace {
+
+// The phase moved from extremum `from` towards its neighbour at brightness
+// `level`, 0..pi, with the pair's maximum and minimum levels.
+double StepFrom(const TPhaseExtremum& from, const TPhaseExtremum& other, double level)
+{
+    const double maximum = from.Maximum ? from.Level : other.Level;
+    const double minimum = from.Maximum ? other.Level : from.Level;
+    const double swing = maximum - minimum;
+    if (!(swing > 0))
+        return -1;  // no intensity scale: the caller interpolates by position
+    const double normalised = std::clamp((level - minimum) / swing, 0.0, 1.0);
+    const double cosine = 2 * normalised - 1;
+    return std::acos(from.Maximum ? cosine : -cosine);
+}
+
+}  // namespace
+
+void SectionPhase(std::span<const int32_t> profile, std::span<const TPhaseExtremum> extrema, std::vector<double>& phase)
+{
+    phase.clear();
+    if (extrema.size() < 2)
+        return;
+    const double pi = std::numbers::pi;
+    phase.resize(profile.size());
+    size_t right = 0;  // the first extremum right of x
+    const size_t lastPair = extrema.size() - 2;
+    for (size_t x = 0; x < profile.size(); ++x) {
+        const double xd = double(x);
+        while (right < extrema.size() && extrema[right].X <= xd)
+            ++right;
+        const double level = double(profile[x]) / kLevelsPerSample;
+        // The pair whose levels apply, and the extremum the phase is counted from.
+        const size_t pair = right == 0 ? 0 : std::min(right - 1, lastPair);
+        const TPhaseExtremum& a = extrema[pair];
+        const TPhaseExtremum& b = extrema[pair + 1];
+        const bool beforeFirst = right == 0;
+        const TPhaseExtremum& from = beforeFirst ? a : right > lastPair + 1 ? b : a;
+        const TPhaseExtremum& other = &from == &a ? b : a;
+        double step = StepFrom(from, other, level);
+        if (step < 0) {
+            const double span = b.X - a.X;
+            step = span > 0 ? std::min(pi, std::fabs(xd - from.X) / span * pi) : 0;
+        }
+        const double sign = (beforeFirst || xd < from.X) ? -1 : 1;
+        phase[x] = from.Order * pi + sign * step;
+    }
+}
