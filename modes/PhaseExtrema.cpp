@@ -46,16 +46,19 @@ bool MoreExtreme(const TPhaseExtremum& a, const TPhaseExtremum& b)
     return a.Maximum ? a.Level > b.Level : a.Level < b.Level;
 }
 
-// Adds `found` to the alternating list: one of the kind of the last is the
-// same extremum again, and the more extreme of the two stays.
-void Keep(const TPhaseExtremum& found, std::vector<TPhaseExtremum>& out)
+// Adds `found` to the alternating list: after one of its own kind (the one
+// of the other kind between them was not found) the more extreme of the two
+// stays. True when `found` is in the list.
+bool Keep(const TPhaseExtremum& found, std::vector<TPhaseExtremum>& out)
 {
     if (!out.empty() && out.back().Maximum == found.Maximum) {
-        if (MoreExtreme(found, out.back()))
-            out.back() = found;
-        return;
+        if (!MoreExtreme(found, out.back()))
+            return false;
+        out.back() = found;
+        return true;
     }
     out.push_back(found);
+    return true;
 }
 
 // Takes away, smallest first, each pair of neighbours that swings less than
@@ -119,17 +122,29 @@ void FindExtrema(std::span<const int32_t> profile, const TExtremaThresholds& thr
     const double least = kNoiseSwings * NoiseLevel(profile);
     TWindowSums sums = FirstWindow(profile, h);
     const size_t last = profile.size() - size_t(h) - 1;
+    double lastOffset = 0;  // |t*| of the window the last extremum was taken from
     for (size_t c = size_t(h);; ++c) {
         const double a = (n * double(sums.S2) - t2 * double(sums.S0)) / aDenominator;  // levels / px^2
         if (a != 0 && std::fabs(a) >= thresholds.X2) {
             const double b = double(sums.S1) / t2 / kLevelsPerSample;
             const double vertex = -b / (2 * a);
-            if (vertex >= -0.5 && vertex < 0.5) {
+            if (std::fabs(vertex) <= hd) {
                 const double c0 = (double(sums.S0) / kLevelsPerSample - a * t2) / n;
                 const double level = c0 - b * b / (4 * a);
-                const double deviation = std::fabs(level - double(profile[c]) / kLevelsPerSample);
-                if (deviation <= thresholds.Delta * std::fabs(a) * hd * hd)
-                    Keep({double(c) + vertex, level, a < 0, 0}, out);
+                const size_t nearest = size_t(std::lround(double(c) + vertex));
+                const double deviation = std::fabs(level - double(profile[nearest]) / kLevelsPerSample);
+                if (deviation <= thresholds.Delta * std::fabs(a) * hd * hd) {
+                    const TPhaseExtremum found{double(c) + vertex, level, a < 0, 0};
+                    if (!out.empty() && out.back().Maximum == found.Maximum && std::fabs(out.back().X - found.X) <= 1) {
+                        // The same extremum from another window: the one centred nearest to it counts.
+                        if (std::fabs(vertex) < lastOffset) {
+                            out.back() = found;
+                            lastOffset = std::fabs(vertex);
+                        }
+                    } else if (Keep(found, out)) {
+                        lastOffset = std::fabs(vertex);
+                    }
+                }
             }
         }
         if (c == last)

@@ -7,22 +7,22 @@
 //
 // Extrema. Around every pixel c whose window fits in the profile, the
 // least-squares parabola p(t) = a t^2 + b t + c0 over the `points` pixels
-// t = -h..h (points = 2 h + 1) centred on c is fitted. The pixel is an
-// extremum when
-//   1. its vertex t* = -b / (2 a) lies in -0.5 <= t* < 0.5: inside the window,
-//      and in c's own pixel, so that each extremum is found at one pixel only;
+// t = -h..h (points = 2 h + 1) centred on c is fitted. The window holds an
+// extremum at c + t* when
+//   1. its vertex t* = -b / (2 a) lies inside the window, |t*| <= h;
 //   2. |a| >= x2Threshold (brightness levels per pixel^2);
 //   3. the vertex's deviation from the profile there, |p(t*) - profile at the
 //      pixel nearest the vertex|, is at most deltaThreshold times the local
 //      swing |a| h^2, the parabola's rise from its vertex to the window's ends.
 // The swing is taken from the parabola rather than from the profile's own
-// range in the window, whose range is never below the noise: on a picture
-// of noise alone the swing and the deviation are of one size and rule 3
-// rejects the candidate. a < 0 is a maximum (bright fringe), a > 0 a minimum.
-// Extrema of one kind that follow each other without one of the other kind
-// between them are one extremum seen several times: the most extreme vertex
-// of the run is kept, so maxima and minima alternate. Fringes stand out of the
-// noise: neighbouring extrema whose levels differ by less than 8 noise
+// range in the window, whose range is never below the noise: on a picture of
+// noise alone the swing and the deviation are of one size and rule 3 rejects
+// most candidates. a < 0 is a maximum (bright fringe), a > 0 a minimum. The
+// windows that see one extremum (vertices of one kind within a pixel of each
+// other) give it once, from the window centred nearest to it. Extrema of one
+// kind that follow each other without one of the other kind between them
+// keep the more extreme, so maxima and minima alternate. Fringes stand out of
+// the noise: neighbouring extrema whose levels differ by less than 8 noise
 // deviations of the profile (estimated from its median absolute second
 // difference) are a wiggle of the noise and go, the smallest wiggle first
 // (at an end of the list only the end one; between others the pair, the more

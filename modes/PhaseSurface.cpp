@@ -162,7 +162,7 @@ void ReconstructPhase(const TBitmap& frame, TRect work, const TPhaseParameters& 
     work = ClippedToFrame(frame, work);
     const std::vector<int32_t> rows =
         work.IsEmpty() ? std::vector<int32_t>{} : SectionRows(work.Top, work.Bottom - work.Top, parameters.Sections);
-    out.Left = work.Left;
+    out.Left = work.IsEmpty() ? 0 : work.Left;
     out.Width = work.IsEmpty() ? 0 : work.Right - work.Left;
     out.Sections.resize(rows.size());
     std::vector<int32_t> profile;

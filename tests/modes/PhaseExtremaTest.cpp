@@ -107,8 +107,9 @@ TEST(PhaseExtrema, PhaseFollowsTheIntensityBetweenExtrema)
     double worst = 0;
     for (size_t x = 0; x < phase.size(); ++x) {
         worst = std::max(worst, std::fabs(phase[x] - (2 * kPi * double(x) / 40 + start + offset)));
-        if (x > 0)
+        if (x > 0) {
             EXPECT_GT(phase[x] - phase[x - 1], -0.05) << x;
+        }
     }
     EXPECT_LT(worst, 0.12);
 }

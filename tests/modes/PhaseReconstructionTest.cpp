@@ -15,8 +15,9 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 
 // The fringes of a case and the sample length and curvature threshold that
-// suit them: a window of about a quarter fringe, and a third of the
-// curvature a cosine fringe has at its extrema.
+// suit them: a window of about a quarter fringe, and a tenth of the
+// curvature the carrier's fringes have at their extrema (the bump stretches
+// the fringes on one side, and flatter fringes curve less).
 TInterferogramSetup Fringes(double across, double visibility)
 {
     TInterferogramSetup setup;
@@ -37,7 +38,7 @@ TPhaseParameters ParametersFor(const TInterferogramSetup& setup)
     const int32_t quarter = int32_t(std::lround(setup.Period / 4));
     parameters.Extrema.Points = std::max(3, quarter | 1);
     const double k = 2 * kPi / setup.Period;
-    parameters.Extrema.X2 = setup.Mean * setup.Visibility * k * k / 2 / 3;
+    parameters.Extrema.X2 = setup.Mean * setup.Visibility * k * k / 2 / 10;
     parameters.RemoveIncline = true;
     return parameters;
 }
