@@ -3,8 +3,6 @@
 
 #include <algorithm>
 
-#include "platform/raster/PenStroke.h"
-
 namespace {
 
 // One edge walked down its rows: x is the leftmost pixel centre at or right of
@@ -35,9 +33,13 @@ void StartEdge(TEdge& edge, TPoint top, TPoint bottom)
     const int32_t height = bottom.y - top.y;
     edge.x = top.x;
     edge.remainder = 0;
-    edge.stepWhole = width / height;
-    if (width % height != 0 && width < 0)
-        --edge.stepWhole;
+    // Steep edges, the most, need no division.
+    if (width >= 0 && width < height)
+        edge.stepWhole = 0;
+    else if (width < 0 && -width <= height)
+        edge.stepWhole = -1;
+    else
+        edge.stepWhole = width / height - (width % height != 0 && width < 0 ? 1 : 0);
     edge.stepPart = width - edge.stepWhole * height;
     edge.height = height;
     edge.firstRow = top.y;
@@ -88,6 +90,36 @@ void FillCell(const RasterTarget& target, const std::array<TPoint, 4>& p, Bgr br
     }
 }
 
+// The line rule's pixels from `from` up to but not including `to`, both inside:
+// the Bresenham walk of the canvas's one-pixel lines, its error step without
+// a branch (a cell's short edges would mispredict it at every other pixel).
+void StrokeInside(const RasterTarget& target, TPoint from, TPoint to, Bgr color)
+{
+    const int32_t dx = to.x - from.x;
+    const int32_t dy = to.y - from.y;
+    const int32_t width = dx < 0 ? -dx : dx;
+    const int32_t height = dy < 0 ? -dy : dy;
+    const bool xMajor = width >= height;
+    const int32_t majorLen = xMajor ? width : height;
+    const int32_t minorLen = xMajor ? height : width;
+    const ptrdiff_t across = dx >= 0 ? 3 : -3;
+    const ptrdiff_t along = dy >= 0 ? -ptrdiff_t(target.Stride()) : ptrdiff_t(target.Stride());  // rows run bottom-up
+    const ptrdiff_t majorStep = xMajor ? across : along;
+    const ptrdiff_t minorStep = xMajor ? along : across;
+    uint8_t* pixel = target.Row(from.y) + ptrdiff_t(from.x) * 3;
+    int32_t error = -majorLen - 1;
+    for (int32_t step = 0; step < majorLen; ++step) {
+        pixel[0] = color.b;
+        pixel[1] = color.g;
+        pixel[2] = color.r;
+        pixel += majorStep;
+        error += 2 * minorLen;
+        const bool carry = error >= 0;
+        pixel += carry ? minorStep : 0;
+        error -= carry ? 2 * majorLen : 0;
+    }
+}
+
 }  // namespace
 
 bool DrawCellInside(const RasterTarget& target, const std::array<TPoint, 4>& corners, bool fill, Bgr brush, Bgr pen)
@@ -100,7 +132,7 @@ bool DrawCellInside(const RasterTarget& target, const std::array<TPoint, 4>& cor
     for (size_t i = 0; i < 4; ++i) {
         const TPoint from = corners[i];
         const TPoint to = corners[(i + 1) & 3];
-        StrokeThinInside(target, from.x, from.y, to.x, to.y, pen);
+        StrokeInside(target, from, to, pen);
     }
     return true;
 }
