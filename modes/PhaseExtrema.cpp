@@ -2,6 +2,7 @@
 #include "modes/PhaseExtrema.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -91,16 +92,24 @@ void DropWiggles(double least, std::vector<TPhaseExtremum>& list)
 // The noise of the profile, in levels: the median absolute second difference
 // over its value for white noise, 0.6745 sqrt(6) sigma (a fringe's own second
 // differences are small beside the noise's at any period the windows resolve).
+// Counted in a histogram whose last bin holds every larger difference: a
+// median that large (over 51 levels of noise) leaves no extremum standing, as
+// no two levels differ by more than 255, so its exact value does not matter.
 double NoiseLevel(std::span<const int32_t> profile)
 {
     if (profile.size() < 3)
         return 0;
-    std::vector<int32_t> second(profile.size() - 2);
+    std::array<uint32_t, 256> counts{};
     for (size_t x = 1; x + 1 < profile.size(); ++x)
-        second[x - 1] = std::abs(profile[x - 1] - 2 * profile[x] + profile[x + 1]);
-    const auto middle = second.begin() + std::ptrdiff_t(second.size() / 2);
-    std::nth_element(second.begin(), middle, second.end());
-    return double(*middle) / kLevelsPerSample / (0.6745 * std::sqrt(6.0));
+        ++counts[size_t(std::min(std::abs(profile[x - 1] - 2 * profile[x] + profile[x + 1]), 255))];
+    const size_t middle = (profile.size() - 2) / 2;  // the upper median's rank
+    size_t seen = 0, value = 0;
+    for (; value < counts.size(); ++value) {
+        seen += counts[value];
+        if (seen > middle)
+            break;
+    }
+    return double(value) / kLevelsPerSample / (0.6745 * std::sqrt(6.0));
 }
 
 }  // namespace
@@ -159,6 +168,16 @@ void FindExtrema(std::span<const int32_t> profile, const TExtremaThresholds& thr
 
 namespace {
 
+// arccos within 7e-5 rad, several times faster than the library's: the
+// phase is taken at every pixel of every section, at camera rate (M. Abramowitz,
+// I. A. Stegun, Handbook of Mathematical Functions, 1964, formula 4.4.45).
+double FastArccos(double x)
+{
+    const double a = std::fabs(x);
+    const double root = std::sqrt(1 - a) * (1.5707288 + a * (-0.2121144 + a * (0.0742610 - 0.0187293 * a)));
+    return x < 0 ? std::numbers::pi - root : root;
+}
+
 // The phase moved from extremum `from` towards its neighbour at brightness
 // `level`, 0..pi, with the pair's maximum and minimum levels.
 double StepFrom(const TPhaseExtremum& from, const TPhaseExtremum& other, double level)
@@ -170,7 +189,7 @@ double StepFrom(const TPhaseExtremum& from, const TPhaseExtremum& other, double 
         return -1;  // no intensity scale: the caller interpolates by position
     const double normalised = std::clamp((level - minimum) / swing, 0.0, 1.0);
     const double cosine = 2 * normalised - 1;
-    return std::acos(from.Maximum ? cosine : -cosine);
+    return FastArccos(from.Maximum ? cosine : -cosine);
 }
 
 }  // namespace
