@@ -15,9 +15,11 @@ namespace {
 
 constexpr TColor kExtremumColor{255, 0, 255};  // marks of their own, apart from the red of the other modes
 constexpr int32_t kCrossArm = 2;
-// Points per graph line: enough to show the fringes' shape, few enough that
-// the graph redraws within a frame at camera rate.
+// Points per graph line: enough to show the surface's shape, few enough that
+// the graph redraws within a frame at camera rate: at most 200, and with many
+// sections no more than about 10,000 cells in all.
 constexpr int32_t kGraphPoints = 200;
+constexpr int32_t kGraphCells = 10000;
 
 // The phase at fractional column x of a section, linear between pixels.
 float PhaseAt(const std::vector<double>& phase, double x)
@@ -109,7 +111,8 @@ void TSearchPhase::ShowSurface(bool fixScale)
         fixedRange_.reset();
     if (!surface_.Found() || surface_.Width < 2)
         return;
-    const int32_t points = std::min(surface_.Width, kGraphPoints);
+    const int32_t sections = surface_.PhaseSections();
+    const int32_t points = std::max(2, std::min({surface_.Width, kGraphPoints, kGraphCells / (sections - 1) + 1}));
     const double step = double(surface_.Width - 1) / double(points - 1);
     std::vector<std::vector<float>> lines;
     float low = INFINITY, high = -INFINITY;
