@@ -170,10 +170,10 @@ protected:
 
     int32_t MarkPixels() const
     {
-        const TBitmap& overlay = form->ImageControl->Picture();
+        const TBitmap& marks = form->ImageControl->Picture();
         int32_t count = 0;
-        for (int32_t y = 0; y < overlay.Height(); ++y)
-            for (int32_t x = 0; x < overlay.Width(); ++x)
+        for (int32_t y = 0; y < marks.Height(); ++y)
+            for (int32_t x = 0; x < marks.Width(); ++x)
                 count += form->ImageControl->Canvas().Pixel(x, y) == TColor(255, 0, 255);
         return count;
     }
@@ -187,7 +187,7 @@ TEST_F(PhaseReconstruction, SwitchedOffTheModeReadsNothingAndTheGraphStaysEmpty)
 {
     WriteIniString(kPhasePhase, "0");
     form->ClearOverlay();
-    const std::vector<uint8_t> overlay(form->ImageControl->Picture().Bits(),
+    const std::vector<uint8_t> cleared(form->ImageControl->Picture().Bits(),
                                        form->ImageControl->Picture().Bits() +
                                            form->ImageControl->Picture().ByteCount());
     auto mode = std::make_unique<TSearchPhase>(form.get());
@@ -197,7 +197,7 @@ TEST_F(PhaseReconstruction, SwitchedOffTheModeReadsNothingAndTheGraphStaysEmpty)
     EXPECT_EQ(mode->ExportSuffixes(), std::vector<std::string>{"-graph.png"});
     EXPECT_EQ(std::vector<uint8_t>(form->ImageControl->Picture().Bits(),
                                    form->ImageControl->Picture().Bits() + form->ImageControl->Picture().ByteCount()),
-              overlay);
+              cleared);
 }
 
 TEST_F(PhaseReconstruction, ShowsOneLinePerSectionMarksTheExtremaAndExports)
