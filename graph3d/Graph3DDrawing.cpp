@@ -3,11 +3,15 @@
 // sequence with its frame, caption and axes box.
 #include "graph3d/Graph3D.h"
 
+#include <algorithm>
 #include <array>
+#include <climits>
 
 #include <QLocale>
 
+#include "graph3d/Graph3DCellRaster.h"
 #include "graph3d/Graph3DRangeLabel.h"
+#include "platform/raster/RasterTarget.h"
 
 // ---- Cells
 
@@ -68,6 +72,14 @@ void TGraph3D::DrawSurface(TCanvas& canvas)
     // System colours are looked up once here rather than at every cell.
     canvas.Brush.Color = ResolveColor(color_);
     canvas.Brush.Style = drawHiddenLines_ ? bsSolid : bsClear;
+    // Cells inside the control's own bitmap are drawn straight into it, the
+    // same pixels as the canvas draws, and reported as one change at the end.
+    const bool direct = &canvas == &bitmap_.Canvas() && canvas.Pen.Width == 1 && canvas.Pen.Style == psSolid;
+    const RasterTarget target(bitmap_);
+    const bool fill = canvas.Brush.Style != bsClear;
+    const Bgr brush = ToBgr(canvas.Brush.Color);
+    Bgr pen;
+    TRect drawn{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
     TColor outline = clInvalid;
     const int32_t first = FirstDrawnIndex(trapezes_.Count(), viewPercentage_);
     for (int32_t index = trapezes_.Count() - 1; index >= first; --index) {
@@ -77,9 +89,18 @@ void TGraph3D::DrawSurface(TCanvas& canvas)
         if (!(cell.OutlineColor == outline)) {
             outline = cell.OutlineColor;
             canvas.Pen.Color = ResolveColor(outline);
+            pen = ToBgr(canvas.Pen.Color);
+        }
+        if (direct && DrawCellInside(target, cell.ScreenPoints, fill, brush, pen)) {
+            for (const TPoint& p : cell.ScreenPoints)
+                drawn = {std::min(drawn.Left, p.x), std::min(drawn.Top, p.y), std::max(drawn.Right, p.x + 1),
+                         std::max(drawn.Bottom, p.y + 1)};
+            continue;
         }
         canvas.Polygon(cell.ScreenPoints);
     }
+    if (!drawn.IsEmpty())
+        bitmap_.Changed({drawn});
 }
 
 // ---- The drawing sequence

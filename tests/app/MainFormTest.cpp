@@ -525,6 +525,16 @@ TEST_F(MainForm, TheHyperbolaModeStepsOnAStillPictureWhenEnteredAndWhenTheSelect
     EXPECT_TRUE(Marked());
 }
 
+// The phase mode, while it reconstructs, steps on a still picture as well.
+TEST_F(MainForm, ThePhaseModeStepsOnAStillPictureWhenEntered)
+{
+    UseTestBitmap();
+    WriteIniString("Phase", "Phase", "1");
+    Start();
+    form->MenuItem_Phase->trigger();
+    EXPECT_FALSE(form->StatusMeasurement->text().isEmpty());
+}
+
 // Cameras and recordings keep stepping on their frames only; the tracking mode
 // keeps its own button for still pictures.
 TEST_F(MainForm, OnlyStillPicturesGetAStepOfTheirOwnAndOnlyInModesThatAskForIt)

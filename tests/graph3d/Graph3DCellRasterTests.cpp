@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <array>
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "graph3d/Graph3DCellRaster.h"
+#include "platform/raster/TBitmap.h"
+
+namespace {
+
+constexpr TColor kBrush{250, 250, 240};
+constexpr TColor kPen{20, 0, 200};
+
+// The cell drawn straight into one bitmap and by the canvas's Polygon into
+// another: the same pixels, whatever the cell's shape.
+void ExpectSameAsCanvas(const std::array<TPoint, 4>& cell, bool fill)
+{
+    TBitmap direct, canvas;
+    direct.SetSize(40, 30);
+    canvas.SetSize(40, 30);
+    ASSERT_TRUE(DrawCellInside(RasterTarget(direct), cell, fill, ToBgr(kBrush), ToBgr(kPen)));
+    canvas.Canvas().Pen = TPen{kPen, 1, psSolid};
+    canvas.Canvas().Brush.Color = kBrush;
+    canvas.Canvas().Brush.Style = fill ? bsSolid : bsClear;
+    canvas.Canvas().Polygon(cell);
+    ASSERT_EQ(direct.ByteCount(), canvas.ByteCount());
+    EXPECT_EQ(std::memcmp(direct.Bits(), canvas.Bits(), size_t(direct.ByteCount())), 0)
+        << cell[0].x << "," << cell[0].y << " " << cell[1].x << "," << cell[1].y << " " << cell[2].x << "," << cell[2].y
+        << " " << cell[3].x << "," << cell[3].y << (fill ? " filled" : "");
+}
+
+TEST(Graph3DCellRaster, DrawsTheCanvasPixelsOfAnyCellInside)
+{
+    // clang-format off
+    const std::array<TPoint, 4> shapes[] = {
+        {{{5, 5}, {20, 6}, {22, 18}, {4, 17}}},     // a trapeze as the surface has them
+        {{{5, 5}, {20, 18}, {20, 5}, {5, 18}}},     // crossed: a bow tie
+        {{{3, 3}, {3, 3}, {3, 3}, {3, 3}}},         // a point
+        {{{0, 0}, {39, 0}, {39, 29}, {0, 29}}},     // the whole bitmap
+        {{{2, 10}, {30, 10}, {35, 10}, {8, 10}}},   // flat
+        {{{10, 2}, {13, 27}, {10, 2}, {7, 27}}},    // steep, a corner repeated
+        {{{30, 4}, {1, 9}, {28, 26}, {12, 13}}},    // not convex
+    };
+    // clang-format on
+    for (const auto& shape : shapes) {
+        ExpectSameAsCanvas(shape, true);
+        ExpectSameAsCanvas(shape, false);
+    }
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int32_t> x(0, 39), y(0, 29), near(-3, 3);
+    for (int i = 0; i < 500; ++i) {
+        // Small cells, as a dense surface has, and any four corners.
+        const TPoint at{x(random), y(random)};
+        std::array<TPoint, 4> cell;
+        for (TPoint& p : cell)
+            p = i % 2 == 0 ? TPoint{std::clamp(at.x + near(random), 0, 39), std::clamp(at.y + near(random), 0, 29)}
+                           : TPoint{x(random), y(random)};
+        ExpectSameAsCanvas(cell, i % 3 != 0);
+    }
+}
+
+TEST(Graph3DCellRaster, LeavesCellsReachingOutsideToTheCanvas)
+{
+    TBitmap bitmap;
+    bitmap.SetSize(10, 10);
+    const std::vector<uint8_t> white(bitmap.Bits(), bitmap.Bits() + bitmap.ByteCount());
+    for (const std::array<TPoint, 4>& cell : {std::array<TPoint, 4>{{{-1, 2}, {5, 2}, {5, 5}, {1, 5}}},
+                                              std::array<TPoint, 4>{{{1, 2}, {10, 2}, {5, 5}, {1, 5}}},
+                                              std::array<TPoint, 4>{{{1, 2}, {5, 2}, {5, 10}, {1, 5}}},
+                                              std::array<TPoint, 4>{{{1, -2}, {5, 2}, {5, 5}, {1, 5}}}}) {
+        EXPECT_FALSE(DrawCellInside(RasterTarget(bitmap), cell, true, ToBgr(kBrush), ToBgr(kPen)));
+        EXPECT_EQ(std::vector<uint8_t>(bitmap.Bits(), bitmap.Bits() + bitmap.ByteCount()), white);
+    }
+}
+
+}  // namespace
