@@ -28,6 +28,8 @@ void TVideoImageForm::HandleFrame(VIDEOHDR* header)
     else if (stored > 0)
         std::memcpy(frame.Bits(), header->lpData, stored);
     frame.Changed();
+    FrameTimeUs = header->dwTimeCaptured;
+    ++FrameCount;
     UpdateIntensityProfile();
     if (OnFrame)
         OnFrame(this, this);

@@ -18,7 +18,6 @@
 
 #include <algorithm>
 #include <cmath>
-
 #include <exception>
 
 namespace {
@@ -221,6 +220,14 @@ void TCaptureWindow::TakeLaidOutFrame(uint8_t* frame, TFrameSize size)
     if (position && position->Ended) {
         preview_ = false;
         streaming_ = false;
+    }
+    // A recording's frame is stamped with its place in the file, its number
+    // times the recording's interval, so that frames skipped leave gaps in time.
+    const double interval = device_ ? device_->FrameIntervalSeconds() : 0;
+    if (position && position->Frame > 0 && interval > 0) {
+        streamStartUs_ = 0;
+        Deliver(frame, bytes, int64_t(std::llround(double(position->Frame - 1) * interval * 1e6)));
+        return;
     }
     const int64_t nowUs = CaptureNow() * 1000;
     if (!streamStartUs_)

@@ -1,0 +1,21 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+#include <string>
+#include <vector>
+
+#include "modes/Plot.h"
+#include "modes/TrackMeasurement.h"
+#include "settings/Calibration.h"
+
+// The tracking mode's charts for export, in micrometres and seconds when
+// calibrated, else in pixels and frames.
+//
+// The mean squared displacement against the lag time, with error bars of one
+// standard deviation (the variance of each lag's mean for free diffusion with
+// localisation error, DiffusionFit.h, at the maximum-likelihood D and sigma),
+// the line of the MSD fit and the line 4 D t + 4 sigma^2 of the
+// maximum-likelihood fit.
+TPlot MsdPlot(const TTrackMeasurement& measurement, const TCalibration& calibration);
+
+// The squared displacement of every point found from the first against time.
+TPlot DisplacementPlot(const TTrackMeasurement& measurement, const TCalibration& calibration);
