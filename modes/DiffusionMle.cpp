@@ -67,18 +67,24 @@ double Profile(const TIncrements& inc, double phi, double& c)
 
 double BestPhi(const TIncrements& inc)
 {
-    constexpr int kGrid = 24;
+    // A negative phi keeps the covariance positive definite while the diagonal
+    // outweighs both neighbours: (1 - phi) r > -2 phi with r the shortest step
+    // over the mean one; the search stays just inside that.
+    const double shortest = *std::min_element(inc.Dt.begin(), inc.Dt.end()) / inc.MeanDt;
+    const double least = -0.999 * shortest / (2 - shortest);
+    constexpr int kGrid = 32;
+    const auto phiAt = [&](int i) { return least + (1 - least) * double(i) / kGrid; };
     double c = 0;
     int best = 0;
     double bestValue = std::numeric_limits<double>::infinity();
     for (int i = 0; i <= kGrid; ++i) {
-        const double value = Profile(inc, double(i) / kGrid, c);
+        const double value = Profile(inc, phiAt(i), c);
         if (value < bestValue) {
             bestValue = value;
             best = i;
         }
     }
-    double low = double(std::max(best - 1, 0)) / kGrid, high = double(std::min(best + 1, kGrid)) / kGrid;
+    double low = phiAt(std::max(best - 1, 0)), high = phiAt(std::min(best + 1, kGrid));
     const double golden = (std::sqrt(5.0) - 1) / 2;
     double p1 = high - golden * (high - low), p2 = low + golden * (high - low);
     double f1 = Profile(inc, p1, c), f2 = Profile(inc, p2, c);
@@ -98,8 +104,8 @@ double BestPhi(const TIncrements& inc)
         }
     }
     const double middle = (low + high) / 2;
-    // The ends of [0, 1] are reached only on the grid: keep them when they are better.
-    const double ends[] = {0.0, 1.0, middle};
+    // The ends of the range are reached only on the grid: keep them when they are better.
+    const double ends[] = {least, 1.0, middle};
     double phi = middle;
     double value = Profile(inc, middle, c);
     for (const double end : ends) {
@@ -117,7 +123,7 @@ double BestPhi(const TIncrements& inc)
 // is not that of a maximum.
 void ObservedErrors(const TIncrements& inc, TDiffusionMle& fit)
 {
-    const double scale = fit.D + fit.NoiseVariance / inc.MeanDt;
+    const double scale = fit.D + std::abs(fit.NoiseVariance) / inc.MeanDt;
     const double hd = 1e-4 * scale;
     const double hs = 1e-4 * scale * inc.MeanDt;
     const auto f = [&](double d, double s) { return MinusTwiceLogLikelihood(inc, d, s) / 2; };

@@ -16,8 +16,12 @@
 // costs O(N) through the LDL' factors of the tridiagonal matrix. With
 // c = D dt_mean + sigma^2 and phi = sigma^2 / c the covariance is c K(phi); c is
 // profiled out in closed form (c = d' K^-1 d / n over all n increments of both
-// axes) and phi in [0, 1] found by a grid and a golden-section search, so no
-// start value is needed and D >= 0, sigma^2 >= 0 hold. The error of D is from
+// axes) and phi found by a grid and a golden-section search over all values
+// that keep the covariance positive definite, so no start value is needed and
+// D >= 0 holds. sigma^2 may come out negative: a fit held at sigma^2 >= 0
+// underestimates D where the localisation error is small against the steps
+// (the bound cuts off half of sigma^2's spread and D follows it), so the
+// estimate is left free and stays unbiased, its error that of the free fit. The error of D is from
 // the observed Fisher information, the curvature of the log-likelihood in
 // (D, sigma^2) at the maximum, inverted: var D = (I^-1)_DD. Motion blur is not
 // modelled (the exposure is taken as short against the step time).
@@ -33,9 +37,9 @@
 // where the second shows that this estimator reaches the Cramer-Rao bound.
 struct TDiffusionMle {
     std::size_t Points = 0;  // track points used; 0 = no fit (fewer than three)
-    double D = 0;  // squared length per time unit per ... : <dx^2> = 2 D dt per axis
+    double D = 0;  // squared length per time unit: <dx^2> = 2 D dt per axis
     double DError = 0;  // standard error of D
-    double NoiseVariance = 0;  // sigma^2 per axis, squared length
+    double NoiseVariance = 0;  // sigma^2 per axis, squared length; may be negative (see above)
     double NoiseVarianceError = 0;
 };
 

@@ -124,8 +124,8 @@ std::string MsdCsv(const TTrackMeasurement& measurement, const TCalibration& cal
     if (mle.Points > 0) {
         const TDiffusionValue value = DiffusionInUnits(mle.D, mle.DError, calibration);
         out += "# D = " + CsvNumber(value.D) + " +- " + CsvNumber(value.Error) + " " + value.AsciiUnit + points +
-            ", maximum likelihood; localisation error sigma = " + CsvNumber(std::sqrt(mle.NoiseVariance)) +
-            " px per axis" + kEnd;
+            ", maximum likelihood; localisation variance sigma^2 = " + CsvNumber(mle.NoiseVariance) + " +- " +
+            CsvNumber(mle.NoiseVarianceError) + " px^2 per axis" + kEnd;
     } else {
         out += "# D: too few points to fit" + points + kEnd;
     }

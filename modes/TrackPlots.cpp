@@ -103,3 +103,39 @@ TPlot DisplacementPlot(const TTrackMeasurement& measurement, const TCalibration&
     plot.Series.push_back(series);
     return plot;
 }
+
+TPlot HyperbolaPlot(std::span<const TPoint> points, const THyperbolaFit& fit)
+{
+    TPlot plot;
+    plot.Title = "Гипербола y = a / (x − R) + b";
+    plot.XLabel = "x, пкс";
+    plot.YLabel = "y, пкс";
+    TPlot::TSeries found{"Точки", QColor(0, 0, 0), false, {}, {}, {}};
+    double low = INFINITY, high = -INFINITY;
+    for (const TPoint p : points) {
+        found.X.push_back(p.x);
+        found.Y.push_back(p.y);
+        low = std::min(low, double(p.x));
+        high = std::max(high, double(p.x));
+    }
+    plot.Series.push_back(found);
+    if (points.size() >= 2 && low <= high) {
+        TPlot::TSeries curve{"Подгонка: a = " + QLocale::c().toString(fit.A, 'g', 4).toStdString() +
+                                 " пкс², b = " + QLocale::c().toString(fit.B, 'g', 4).toStdString() + " пкс",
+                             QColor(200, 0, 0),
+                             true,
+                             {},
+                             {},
+                             {}};
+        constexpr int kSteps = 200;
+        for (int i = 0; i <= kSteps; ++i) {
+            const double x = low + (high - low) * i / kSteps;
+            if (std::abs(x - fit.Asymptote) < 0.5)
+                continue;
+            curve.X.push_back(x);
+            curve.Y.push_back(fit.A / (x - fit.Asymptote) + fit.B);
+        }
+        plot.Series.push_back(curve);
+    }
+    return plot;
+}

@@ -3,7 +3,11 @@
 #include <string>
 #include <vector>
 
+#include <span>
+
+#include "modes/HyperbolaFit.h"
 #include "modes/Plot.h"
+#include "platform/raster/TCanvas.h"
 #include "modes/TrackMeasurement.h"
 #include "settings/Calibration.h"
 
@@ -19,3 +23,7 @@ TPlot MsdPlot(const TTrackMeasurement& measurement, const TCalibration& calibrat
 
 // The squared displacement of every point found from the first against time.
 TPlot DisplacementPlot(const TTrackMeasurement& measurement, const TCalibration& calibration);
+
+// The points of a hyperbola step and the fitted curve y = a / (x - R) + b
+// (without a fit, the points alone), in pixels.
+TPlot HyperbolaPlot(std::span<const TPoint> points, const THyperbolaFit& fit);

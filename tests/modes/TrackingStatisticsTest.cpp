@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "data/SyntheticExperiment.h"
@@ -23,6 +24,7 @@ constexpr int kSeedDivisor = 1;
 #endif
 
 struct TWalkCase {
+    const char* Id;  // the test's name
     const char* Name;
     double D;  // px^2 per frame
     double Radius;
@@ -89,38 +91,42 @@ TCaseResult RunCase(const TWalkCase& c, TWalkFeeder& feeder)
     std::printf("%-26s seeds %4d  bias %+6.2f %% (se %.2f)  spread %.4f  bound %.4f  reported %.4f  rms %.3f px  "
                 "lost %.3f\n",
                 c.Name, seeds, 100 * r.Bias, 100 * r.BiasError, r.Spread, r.Bound, r.Reported, r.PositionRms, r.Lost);
+    std::fflush(stdout);
     return r;
 }
 
 // clang-format off
 const TWalkCase kCases[] = {
-    // name                       D       radius noise frames seeds size
-    {"slow, N = 1000",            0.0085, 4.0,   10,   1000,   48,  64},
-    {"slow, N = 50",              0.0085, 4.0,   10,   50,     400, 64},
-    {"whole-pixel x = 10",        0.0083, 2.5,   2,    1000,   48,  64},
-    {"short noisy, N = 50",       0.0083, 2.5,   10,   50,     400, 64},
-    {"one pixel a frame, N = 200", 0.5,   2.5,   5,    200,    96,  96},
+    // id           name                          D       radius noise frames seeds size
+    {"Slow1000",    "slow, N = 1000",             0.0085, 4.0,   10,   1000,   48,  64},
+    {"Slow50",      "slow, N = 50",               0.0085, 4.0,   10,   50,     400, 64},
+    {"WholePixel",  "whole-pixel x = 10",         0.0083, 2.5,   2,    1000,   64,  64},
+    {"ShortNoisy",  "short noisy, N = 50",        0.0083, 2.5,   10,   50,     400, 64},
+    {"PixelAFrame", "one pixel a frame, N = 200", 0.5,    2.5,   5,    200,    192, 96},
 };
 // clang-format on
 
-TEST(TrackingStatistics, DIsUnbiasedAtTheBoundWithATruthfulError)
+class TrackingStatistics : public testing::TestWithParam<TWalkCase> {};
+
+TEST_P(TrackingStatistics, DIsUnbiasedAtTheBoundWithATruthfulError)
 {
+    const TWalkCase& c = GetParam();
     TWalkFeeder feeder;
-    for (const TWalkCase& c : kCases) {
-        SCOPED_TRACE(c.Name);
-        const TCaseResult r = RunCase(c, feeder);
-        const double widen = std::sqrt(double(kSeedDivisor));
-        EXPECT_LT(std::abs(r.Bias), 0.03 * widen);
-        EXPECT_LT(r.Spread, r.Bound * (c.Frames >= 200 ? 1.10 : 1.15) * widen);
-        EXPECT_NEAR(r.Reported / r.Spread, 1.0, 0.10 * widen);
-        EXPECT_LT(r.Lost, 0.01);
-    }
+    const TCaseResult r = RunCase(c, feeder);
+    const double widen = std::sqrt(double(kSeedDivisor));
+    EXPECT_LT(std::abs(r.Bias), 0.03 * widen);
+    EXPECT_LT(r.Spread, r.Bound * (c.Frames >= 200 ? 1.10 : 1.15) * widen);
+    EXPECT_NEAR(r.Reported / r.Spread, 1.0, 0.10 * widen);
+    EXPECT_LT(r.Lost, 0.01);
 }
 
-TEST(TrackingStatistics, PositionsOfASmallParticleAreWithinAFifthOfAPixel)
+INSTANTIATE_TEST_SUITE_P(Walks, TrackingStatistics, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<TWalkCase>& info) { return std::string(info.param.Id); });
+
+TEST(TrackingPositions, OfASmallParticleAreWithinAFifthOfAPixel)
 {
     TWalkFeeder feeder;
-    const TCaseResult r = RunCase({"radius 2.5, noise 5", 0.5, 2.5, 5, 200, 8, 96}, feeder);
+    const TCaseResult r = RunCase({"Small", "radius 2.5, noise 5", 0.5, 2.5, 5, 200, 8, 96}, feeder);
     EXPECT_LT(r.PositionRms, 0.15);
 }
 
