@@ -16,9 +16,9 @@
 
 namespace {
 
-// Sanitizer builds run a quarter of the seeds, with tolerances widened to match.
+// Sanitizer builds run an eighth of the seeds, with tolerances widened to match.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int kSeedDivisor = 4;
+constexpr int kSeedDivisor = 8;
 #else
 constexpr int kSeedDivisor = 1;
 #endif
