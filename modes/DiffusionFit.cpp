@@ -86,11 +86,15 @@ double DiffusionSlopeVariance(std::size_t lags, std::size_t points, double stepV
 
 TDiffusionFit FitDiffusion(std::span<const double> msdByLag)
 {
+    return FitDiffusion(msdByLag, msdByLag.size());
+}
+
+TDiffusionFit FitDiffusion(std::span<const double> msdByLag, std::size_t points)
+{
     TDiffusionFit fit;
-    const std::size_t points = msdByLag.size();
-    if (points < 3)
+    if (points < 3 || msdByLag.size() < 3)
         return fit;
-    const std::size_t mostLags = std::min(points - 1, MostDiffusionLags);
+    const std::size_t mostLags = std::min({points - 1, msdByLag.size() - 1, MostDiffusionLags});
     const auto clampLags = [&](std::size_t lags) { return std::clamp<std::size_t>(lags, 2, mostLags); };
 
     // The rule can cycle between two values; the iteration stops at the first
@@ -112,4 +116,12 @@ TDiffusionFit FitDiffusion(std::span<const double> msdByLag)
     fit.ReducedError = ReducedErrorOf(line);
     fit.SlopeError = std::sqrt(DiffusionSlopeVariance(lags, points, line.Slope / 2, line.Intercept / 4));
     return fit;
+}
+
+double MsdLagVariance(std::size_t lag, std::size_t points, double stepVariance, double noiseVariance)
+{
+    if (lag == 0 || lag >= points)
+        return 0;
+    return MsdCovariance(int64_t(lag), int64_t(lag), int64_t(points), std::max(stepVariance, 0.0),
+                         std::max(noiseVariance, 0.0));
 }

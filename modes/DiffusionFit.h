@@ -68,6 +68,9 @@ struct TDiffusionFit {
 // msdByLag[n] is the mean squared displacement at lag n over a track of
 // msdByLag.size() points (entry 0 unused).
 TDiffusionFit FitDiffusion(std::span<const double> msdByLag);
+// The same for a track of `points` points whose MSD is known for fewer lags:
+// msdByLag[n] for n < msdByLag.size() <= points.
+TDiffusionFit FitDiffusion(std::span<const double> msdByLag, std::size_t points);
 
 // The number of lags the rule above gives for reduced error x and a track of
 // `points` points, before it is clamped to the lags there are.
@@ -77,3 +80,6 @@ std::size_t OptimalDiffusionLags(double reducedError, std::size_t points);
 // `points` points, for step variance s and localisation variance sigma^2 per
 // axis (both clamped at 0).
 double DiffusionSlopeVariance(std::size_t lags, std::size_t points, double stepVariance, double noiseVariance);
+
+// The variance of the MSD at one lag (the covariance above with m = n).
+double MsdLagVariance(std::size_t lag, std::size_t points, double stepVariance, double noiseVariance);

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "modes/StudentT.h"
+
 namespace {
 
 // The decimals that give `error` two significant digits; -1 for an error that
@@ -42,6 +44,11 @@ QLocale Ungrouped(QLocale locale)
 
 TDiffusionValue DiffusionInUnits(const TDiffusionFit& fit, const TCalibration& calibration)
 {
+    return DiffusionInUnits(fit.Slope / 4, fit.SlopeError / 4, calibration);
+}
+
+TDiffusionValue DiffusionInUnits(double d, double error, const TCalibration& calibration)
+{
     TDiffusionValue value;
     double scale = 1;
     if (calibration.IsSet) {
@@ -52,8 +59,8 @@ TDiffusionValue DiffusionInUnits(const TDiffusionFit& fit, const TCalibration& c
         value.Unit = "пкс²/кадр";
         value.AsciiUnit = "px^2/frame";
     }
-    value.D = fit.Slope / 4 * scale;
-    value.Error = fit.SlopeError / 4 * scale;
+    value.D = d * scale;
+    value.Error = error * scale;
     return value;
 }
 
@@ -81,5 +88,41 @@ std::string HyperbolaText(const THyperbolaFit& fit, const QLocale& userLocale)
             " пкс, СКО = " + locale.toString(fit.RmsResidual, 'f', 2) + " пкс";
     else
         text = "a = " + Number(fit.A, -1, locale) + " пкс², b = " + Number(fit.B, -1, locale) + " пкс (2 точки)";
-    return (text + ", асимптота x = " + locale.toString(fit.Asymptote)).toStdString();
+    text += ", асимптота x = " + locale.toString(fit.Asymptote);
+    const std::size_t freedom = fit.Points - 2;
+    if (fit.HasErrors && freedom <= FewDegreesOfFreedom) {
+        const double t = StudentT95(freedom);
+        const auto interval = [&](double value, double error) {
+            const int decimals = std::max(DecimalsFor(value, t * error), 0);
+            return "[" + Number(value - t * error, decimals, locale) + "; " +
+                Number(value + t * error, decimals, locale) + "]";
+        };
+        text += "; 95 % (t = " + locale.toString(t, 'f', 2) + ", " + locale.toString(qulonglong(freedom)) +
+            " ст. св.): a ∈ " + interval(fit.A, fit.AError) + ", b ∈ " + interval(fit.B, fit.BError);
+    }
+    return text.toStdString();
+}
+
+std::string TrackingText(const TTrackMeasurement& measurement, const TCalibration& calibration,
+                         const QLocale& userLocale)
+{
+    const QLocale locale = Ungrouped(userLocale);
+    const TDiffusionMle& mle = measurement.Mle();
+    QString text;
+    if (mle.Points == 0) {
+        text = "D = — (N = " + locale.toString(qulonglong(measurement.Points())) + ")";
+    } else {
+        const TDiffusionValue value = DiffusionInUnits(mle.D, mle.DError, calibration);
+        text = "D = " + WithError(value.D, value.Error, locale) + " " + value.Unit +
+            " (N = " + locale.toString(qulonglong(mle.Points)) + ")";
+        const TDiffusionFit& fit = measurement.MsdFit();
+        if (fit.Lags > 0) {
+            const TDiffusionValue msd = DiffusionInUnits(fit, calibration);
+            text += ", по MSD " + WithError(msd.D, msd.Error, locale);
+        }
+    }
+    const std::vector<TTrackSample>& samples = measurement.Samples();
+    if (!samples.empty() && samples.back().Lost)
+        text += "; частица потеряна (кадр " + locale.toString(qlonglong(samples.back().Frame + 1)) + ")";
+    return text.toStdString();
 }

@@ -7,6 +7,7 @@
 
 #include "modes/DiffusionFit.h"
 #include "modes/HyperbolaFit.h"
+#include "modes/TrackMeasurement.h"
 #include "settings/Calibration.h"
 
 // The one-line results the modes show in the status bar, with the numbers in
@@ -22,6 +23,9 @@ std::string DiffusionText(const TDiffusionFit& fit, std::size_t points, const TC
 
 // a, b with their errors, the RMS residual and the asymptote's column:
 // "a = -4012 ± 35 пкс², b = 30,1 ± 0,4 пкс, СКО = 1,48 пкс, асимптота x = 200".
+// ± is one standard error. With few degrees of freedom (FewDegreesOfFreedom,
+// points - 2) a 95 % interval with Student's t follows:
+// "...; 95 % (t = 4,30, 2 ст. св.): a ∈ [-4160; -3860], b ∈ [28,4; 31,9]".
 std::string HyperbolaText(const THyperbolaFit& fit, const QLocale& locale);
 
 // D and its standard error in the calibration's units, and the unit's name.
@@ -32,3 +36,12 @@ struct TDiffusionValue {
     const char* AsciiUnit = "";  // for files: "um^2/s" or "px^2/frame"
 };
 TDiffusionValue DiffusionInUnits(const TDiffusionFit& fit, const TCalibration& calibration);
+
+// D per frame and its error in the calibration's units.
+TDiffusionValue DiffusionInUnits(double d, double error, const TCalibration& calibration);
+
+// The tracking mode's line: D by maximum likelihood with its standard error
+// and the points it is over, then D of the MSD fit, and, when the last step
+// lost the particle, the frame (its place in time, 1 = the first step):
+// "D = 0,412 ± 0,031 мкм²/с (N = 240), по MSD 0,41 ± 0,04; частица потеряна (кадр 17)".
+std::string TrackingText(const TTrackMeasurement& measurement, const TCalibration& calibration, const QLocale& locale);

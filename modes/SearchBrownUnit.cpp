@@ -2,6 +2,7 @@
 #include "modes/SearchBrownUnit.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -14,6 +15,9 @@
 #include "modes/ColumnPolyline.h"
 #include "modes/MeasurementCsv.h"
 #include "modes/MeasurementText.h"
+#include "modes/ParticleFit.h"
+#include "modes/ParticleStart.h"
+#include "modes/TrackPlots.h"
 #include "platform/raster/TTrackRaster.h"
 #include "platform/controls/TImage.h"
 #include "platform/raster/RoundHalfEven.h"
@@ -30,25 +34,6 @@ int32_t Saturate(int64_t value)
 {
     return int32_t(
         std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
-
-// The darkest pixel of `rect`, columns left to right and each column top to
-// bottom; of equally dark pixels the first in that order wins. A rectangle
-// without pixels gives its top-left corner.
-TPoint FindDarkest(const TBitmap& frame, const TRect& rect)
-{
-    int32_t best = 1024;
-    TPoint found{rect.Left, rect.Top};
-    for (int64_t x = rect.Left; x < rect.Right; ++x) {
-        for (int64_t y = rect.Top; y < rect.Bottom; ++y) {
-            const int32_t s = Brightness(frame, int32_t(x), int32_t(y));
-            if (s < best) {
-                best = s;
-                found = TPoint{int32_t(x), int32_t(y)};
-            }
-        }
-    }
-    return found;
 }
 
 // The squared distance between two track points. Points lie within 32 bits,
@@ -150,7 +135,8 @@ void TSearchBrown::ProcessFrame(QObject*, TVideoImageForm* Form)
 {
     TRect work;
     Form->GetWorkRect(work);
-    const TPoint p = FindDarkest(Form->FrameBitmap(), work);
+    const bool first = Track.empty();
+    const TPoint p = first ? FindParticleStart(Form->FrameBitmap(), work) : FindDarkestPixel(Form->FrameBitmap(), work);
 
     Form->SelectionRect = TRect{Saturate(int64_t(p.x) - kHalfWindow), Saturate(int64_t(p.y) - kHalfWindow),
                                 Saturate(int64_t(p.x) + kHalfWindow + 1), Saturate(int64_t(p.y) + kHalfWindow + 1)};
@@ -166,25 +152,92 @@ void TSearchBrown::ProcessFrame(QObject*, TVideoImageForm* Form)
         const TChangeBatch batch(ChartImage->Picture());
         DrawChart(largest);
     }
-    diffusion_ = FitDiffusion(MsdByLag);
+    Measure(Form, first ? TRect{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX} : work, p);
     Measured();
+}
+
+// Refines the particle found at `pixel` in the rectangle `searched`, places
+// the step in time and adds it to the measurement.
+void TSearchBrown::Measure(TVideoImageForm* form, const TRect& searched, TPoint pixel)
+{
+    const TParticleFit fit = FitParticle(form->FrameBitmap(), pixel.x, pixel.y, kHalfWindow);
+    TTrackSample sample;
+    sample.X = fit.X;
+    sample.Y = fit.Y;
+    sample.XError = fit.XError;
+    sample.YError = fit.YError;
+    sample.Fitted = fit.Fitted;
+    const bool inside = fit.X >= searched.Left - 0.5 && fit.X <= searched.Right - 0.5 && fit.Y >= searched.Top - 0.5 &&
+        fit.Y <= searched.Bottom - 0.5;
+    sample.Lost = !fit.Fitted || !(fit.Contrast >= LossContrast * fit.Noise) || !inside;
+    sample.Frame = NextFrame(form, sample.NominalTime);
+    measurement_.Add(sample);
+}
+
+// The step's place in time, in nominal frame intervals from the first step.
+// A frame the form has not shown at an earlier step counts by its capture
+// time: the time since the last frame with a capture time, divided by the
+// nominal interval and rounded, at least one interval after the step before.
+// Otherwise (the picture of the step before, a picture without capture
+// time, or a time that went back as a new stream started) the step comes one
+// interval after the step before, and is marked nominal.
+int64_t TSearchBrown::NextFrame(TVideoImageForm* form, bool& nominal)
+{
+    const bool fresh = form->FrameCount > 0 && form->FrameCount != lastFrameCount_;
+    lastFrameCount_ = form->FrameCount;
+    const int64_t timeUs = int64_t(std::min<uint64_t>(form->FrameTimeUs, uint64_t(INT64_MAX / 2)));
+    const int64_t next = Track.size() <= 1 ? 0 : lastFrame_ + 1;
+    nominal = !fresh || (lastTimeUs_ >= 0 && timeUs <= lastTimeUs_);
+    if (nominal) {
+        if (fresh) {
+            lastTimeUs_ = timeUs;
+            lastTimedFrame_ = next;
+        }
+        lastFrame_ = next;
+        return next;
+    }
+    if (lastTimeUs_ < 0) {
+        lastTimeUs_ = timeUs;
+        lastTimedFrame_ = next;
+        lastFrame_ = next;
+        return next;
+    }
+    const double elapsedUs = double(timeUs - lastTimeUs_);
+    double intervalUs = capGetFrameInterval(form->CaptureWnd) * 1e6;
+    if (!(intervalUs > 0)) {
+        if (!(firstTimeStepUs_ > 0))
+            firstTimeStepUs_ = elapsedUs;
+        intervalUs = firstTimeStepUs_;
+    }
+    const double steps = std::min(std::round(elapsedUs / intervalUs), 1e12);
+    lastFrame_ = std::max(next, lastTimedFrame_ + int64_t(steps));
+    lastTimeUs_ = timeUs;
+    lastTimedFrame_ = lastFrame_;
+    return lastFrame_;
 }
 
 std::string TSearchBrown::MeasurementText(const TCalibration& calibration) const
 {
-    return DiffusionText(diffusion_, Track.size(), calibration, QLocale());
+    return TrackingText(measurement_, calibration, QLocale());
 }
 
 std::vector<std::string> TSearchBrown::ExportSuffixes() const
 {
-    return {"-track.csv", "-msd.csv", "-chart.png"};
+    return {"-track.csv", "-msd.csv", "-msd.png", "-msd.svg", "-msd.pdf", "-r2.png", "-r2.svg", "-r2.pdf"};
 }
 
 std::vector<TExportFile> TSearchBrown::ExportFiles(const TCalibration& calibration) const
 {
-    return {{"-track.csv", TrackCsv(Track, calibration)},
-            {"-msd.csv", MsdCsv(MsdByLag, diffusion_, calibration)},
-            {"-chart.png", BitmapPng(ChartImage->Picture())}};
+    const TPlot msd = MsdPlot(measurement_, calibration);
+    const TPlot displacement = DisplacementPlot(measurement_, calibration);
+    return {{"-track.csv", TrackCsv(Track, measurement_.Samples(), calibration)},
+            {"-msd.csv", MsdCsv(measurement_, calibration)},
+            {"-msd.png", msd.Png()},
+            {"-msd.svg", msd.Svg()},
+            {"-msd.pdf", msd.Pdf()},
+            {"-r2.png", displacement.Png()},
+            {"-r2.svg", displacement.Svg()},
+            {"-r2.pdf", displacement.Pdf()}};
 }
 
 // The trajectory from the starting point through every track point, and a

@@ -8,6 +8,7 @@
 #include "modes/MeasurementCsv.h"
 #include "modes/MeasurementText.h"
 #include "modes/Tools.h"
+#include "modes/TrackPlots.h"
 #include "platform/raster/RoundHalfEven.h"
 #include "platform/raster/TChangeBatch.h"
 #include "video/VideoImageFrm.h"
@@ -59,14 +60,18 @@ std::vector<std::string> TSearchKlin::ExportSuffixes() const
 {
     if (points_.empty())
         return {};
-    return {"-points.csv"};
+    return {"-points.csv", "-points.png", "-points.svg", "-points.pdf"};
 }
 
 std::vector<TExportFile> TSearchKlin::ExportFiles(const TCalibration&) const
 {
     if (points_.empty())
         return {};
-    return {{"-points.csv", HyperbolaCsv(points_, fit_)}};
+    const TPlot plot = HyperbolaPlot(points_, fit_);
+    return {{"-points.csv", HyperbolaCsv(points_, fit_)},
+            {"-points.png", plot.Png()},
+            {"-points.svg", plot.Svg()},
+            {"-points.pdf", plot.Pdf()}};
 }
 
 // The least-squares hyperbola through the points, as a line through each of

@@ -26,9 +26,12 @@ bool Positive(double value)
 TCalibration ReadCalibration(double sourceInterval)
 {
     TCalibration calibration;
-    calibration.IsSet = Stored(kCalibrationMicronsPerPixel) || Stored(kCalibrationFrameInterval);
-    const double microns = double(ReadIniFloat(kCalibrationMicronsPerPixel, 1));
-    calibration.MicronsPerPixel = Positive(microns) ? microns : 1;
+    // Only a pixel size the user gave calibrates: a missing or empty key, or one
+    // that is no positive number, leaves the results in pixels and frames.
+    const double microns =
+        Stored(kCalibrationMicronsPerPixel) ? double(ReadIniFloat(kCalibrationMicronsPerPixel, 0)) : 0;
+    calibration.IsSet = Positive(microns);
+    calibration.MicronsPerPixel = calibration.IsSet ? microns : 1;
     const double interval = double(ReadIniFloat(kCalibrationFrameInterval, 0));
     if (Positive(interval)) {
         calibration.FrameInterval = interval;

@@ -67,9 +67,11 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QRect& place, c
 }
 
 // Every control the dialog fills and stores, in the order of both: a check box
-// is stored as "1" or "0", an edit as its text; the two float edits show the
-// float read back rather than the stored text.
-enum class TFieldKind { CheckBox, Text, Float };
+// is stored as "1" or "0", an edit as its text; the float edits show the
+// float read back rather than the stored text. An optional float's edit starts
+// empty when its key is missing or holds no number, and an empty edit is
+// stored empty: nothing is written in the user's name.
+enum class TFieldKind { CheckBox, Text, Float, OptionalFloat };
 
 struct TOptionField {
     TSettingKey Setting;
@@ -96,6 +98,11 @@ constexpr TOptionField Float(TSettingKey setting, QLineEdit* TOptionsForm::*edit
     return {setting, TFieldKind::Float, nullptr, edit, false, nullptr, fallback};
 }
 
+constexpr TOptionField OptionalFloat(TSettingKey setting, QLineEdit* TOptionsForm::*edit)
+{
+    return {setting, TFieldKind::OptionalFloat, nullptr, edit, false, nullptr, 0};
+}
+
 const TOptionField kFields[] = {
     Check(kGeneralShowIntens, &TOptionsForm::CheckBoxShowIntens, true),
     Check(kGeneralAvgIntensity, &TOptionsForm::CheckBoxAvgIntensity, false),
@@ -114,8 +121,8 @@ const TOptionField kFields[] = {
     Text(kPhaseRegressionPoints, &TOptionsForm::EditRegressionPoints, "5"),
     Float(kPhaseRegressionDelta, &TOptionsForm::EditRegressionDelta, 0.5L),
     Float(kPhaseRegressionX2, &TOptionsForm::EditRegressionX2, 1.0L),
-    Float(kCalibrationMicronsPerPixel, &TOptionsForm::EditMicronsPerPixel, 1.0L),
-    Float(kCalibrationFrameInterval, &TOptionsForm::EditFrameInterval, 0.0L),
+    OptionalFloat(kCalibrationMicronsPerPixel, &TOptionsForm::EditMicronsPerPixel),
+    OptionalFloat(kCalibrationFrameInterval, &TOptionsForm::EditFrameInterval),
 };
 
 // The picture types Qt reads and the usual video files, all in one entry, then
@@ -285,11 +292,13 @@ void TOptionsForm::CreateCalibrationPage()
     LabelFrameInterval = MakeLabel(page, "LabelFrameInterval", 8, 56, "Интервал между кадрами, с:");
     EditFrameInterval = MakeEdit(page, "EditFrameInterval", 232, 56);
     LabelFrameIntervalNote = MakeLabel(page, "LabelFrameIntervalNote", 8, 88,
-                                       "0 — интервал, установленный камерой, или частота кадров записи; "
-                                       "если он неизвестен — по частоте кадров на странице «Общее».");
+                                       "Пустой размер пикселя — калибровки нет: результаты в пикселях и "
+                                       "кадрах. Пустой интервал или 0 — интервал, установленный камерой, или "
+                                       "частота кадров записи; если он неизвестен — по частоте кадров на "
+                                       "странице «Общее».");
     LabelFrameIntervalNote->setWordWrap(true);
     LabelFrameIntervalNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    LabelFrameIntervalNote->setGeometry(8, 88, 345, 45);
+    LabelFrameIntervalNote->setGeometry(8, 88, 345, 75);
 }
 
 // Tab moves through each page in its own order; the tabs come first and the
@@ -351,9 +360,14 @@ void TOptionsForm::LoadSettings()
             continue;
         }
         QLineEdit* edit = this->*field.Edit;
-        std::string text = field.Kind == TFieldKind::Text
-            ? ReadIniString(field.Setting, field.TextDefault)
-            : FormatGeneralFloat(ReadIniFloat(field.Setting, field.FloatDefault), separator);
+        std::string text;
+        if (field.Kind == TFieldKind::Text)
+            text = ReadIniString(field.Setting, field.TextDefault);
+        else if (field.Kind == TFieldKind::Float)
+            text = FormatGeneralFloat(ReadIniFloat(field.Setting, field.FloatDefault), separator);
+        else if (const std::optional<long double> value =
+                     IniTextToFloat(ReadIniString(field.Setting, std::string()), separator))
+            text = FormatGeneralFloat(*value, separator);
         edit->setText(QString::fromStdString(text));
         loadedText_[edit] = std::move(text);
     }

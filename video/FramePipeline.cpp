@@ -35,6 +35,8 @@ void TVideoImageForm::StoreFrame(VIDEOHDR* header)
     else if (stored > 0)
         std::memcpy(frame.Bits(), header->lpData, stored);
     frame.Changed();
+    FrameTimeUs = header->dwTimeCaptured;
+    ++FrameCount;
     UpdateIntensityProfile();
 }
 

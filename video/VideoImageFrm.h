@@ -94,6 +94,10 @@ public:
     std::vector<double> IntensityProfile;  // brightness per frame column, 0..255
     HWND CaptureWnd = 0;  // the capture window; 0 until first created
     TFrameHook OnFrame;  // the analysis mode's frame hook
+    // The capture time of the frame last stored (microseconds from the
+    // stream's first frame) and how many frames the pipeline has stored.
+    uint64_t FrameTimeUs = 0;
+    uint64_t FrameCount = 0;
     QMenu* DriverMenu = nullptr;  // the menu that lists the drivers
     TPlaybackHook OnPlayback;  // the main window's status bar
     std::function<void()> OnSelectionChanged;  // after a drag ends and after Esc restores the selection

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // One tracking step at 1920 x 1080 with a track of N points before the step:
-// the search in the 11 x 11 window, ClearOverlay, the trajectory and the
-// cross, the chart with both curves and the update of every lag's mean, in a
-// shown image window under the offscreen platform. Each step adds a point, as
+// the search in the 11 x 11 window, the sub-pixel fit, ClearOverlay, the
+// trajectory and the cross, the chart with both curves and the update of every
+// lag's mean, in a shown image window under the offscreen platform. Each step adds a point, as
 // in use, so a run of a few hundred steps lengthens the track by that much.
 //
 //   x_memcpy     the step against a memcpy of the frame in the same run;
@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <random>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "bench/video/BenchTiming.h"
 #include "bench/video/BenchWindow.h"
 #include "modes/DiffusionFit.h"
+#include "modes/DiffusionMle.h"
+#include "modes/ParticleFit.h"
 #include "modes/SearchBrownUnit.h"
 #include "video/VideoImageFrm.h"
 
@@ -24,6 +27,18 @@ namespace {
 
 constexpr int32_t kWidth = 1920;
 constexpr int32_t kHeight = 1080;
+
+// A dark Gaussian spot of radius 2 pixels at `centre` on a grey frame.
+void PaintParticle(TBitmap& frame, TPoint centre)
+{
+    for (int32_t y = centre.y - 6; y <= centre.y + 6; ++y) {
+        for (int32_t x = centre.x - 6; x <= centre.x + 6; ++x) {
+            const double r2 = double((x - centre.x) * (x - centre.x) + (y - centre.y) * (y - centre.y));
+            const int grey = int(std::lround(200 * (1 - 0.8 * std::exp(-r2 / 8))));
+            frame.Canvas().SetPixel(x, y, TColor(uint8_t(grey), uint8_t(grey), uint8_t(grey)));
+        }
+    }
+}
 
 class TTrackingWindow {
 public:
@@ -37,7 +52,7 @@ public:
             walk.push_back({std::clamp(walk.back().x + move(random), 0, kWidth - 1),
                             std::clamp(walk.back().y + move(random), 0, kHeight - 1)});
         particle_ = walk.back();
-        form_->FrameBitmap().Canvas().SetPixel(particle_.x, particle_.y, TColor(0, 0, 0));
+        PaintParticle(form_->FrameBitmap(), particle_);
 
         mode_ = std::make_unique<TSearchBrown>(form_);
         mode_->Track = walk;
@@ -112,5 +127,69 @@ void BM_DiffusionFit(benchmark::State& state)
 }
 
 BENCHMARK(BM_DiffusionFit)->ArgName("still")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+namespace {
+
+// The sub-pixel fit of one tracking step alone: the 11 x 11 window around a
+// particle of radius 2 pixels with noise, against a 1920 x 1080 memcpy.
+void BM_ParticleFit(benchmark::State& state)
+{
+    TBitmap frame(64, 64);
+    std::mt19937 random(3);
+    std::normal_distribution<double> noise(0, 4);
+    for (int32_t y = 0; y < 64; ++y) {
+        for (int32_t x = 0; x < 64; ++x) {
+            const double r2 = (x - 31.7) * (x - 31.7) + (y - 32.2) * (y - 32.2);
+            const int grey = std::clamp(int(std::lround(180 * (1 - 0.7 * std::exp(-r2 / 8)) + noise(random))), 0, 255);
+            frame.Canvas().SetPixel(x, y, TColor(uint8_t(grey), uint8_t(grey), uint8_t(grey)));
+        }
+    }
+    std::vector<uint8_t> bytes(size_t(kWidth) * kHeight * 3), spare(bytes.size());
+    const double memcpySeconds = MemcpySeconds(spare.data(), bytes.data(), bytes.size());
+    double total = 0;
+    for (auto _ : state) {
+        const double start = ThreadSeconds();
+        benchmark::DoNotOptimize(FitParticle(frame, 32, 32, 5));
+        const double seconds = ThreadSeconds() - start;
+        state.SetIterationTime(seconds);
+        total += seconds;
+    }
+    state.counters["x_memcpy"] = total / double(state.iterations()) / memcpySeconds;
+}
+
+BENCHMARK(BM_ParticleFit)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The maximum-likelihood fit of D over a track of N points, which the status
+// line refits when the track has grown by 1 % and the export always.
+void BM_DiffusionMle(benchmark::State& state)
+{
+    const size_t points = size_t(state.range(0));
+    std::vector<double> x(points), y(points), t(points);
+    std::mt19937 random(9);
+    std::normal_distribution<double> step(0, 0.5), error(0, 0.1);
+    double px = 0, py = 0;
+    for (size_t i = 0; i < points; ++i) {
+        px += step(random);
+        py += step(random);
+        x[i] = px + error(random);
+        y[i] = py + error(random);
+        t[i] = double(i);
+    }
+    std::vector<uint8_t> bytes(size_t(kWidth) * kHeight * 3), spare(bytes.size());
+    const double memcpySeconds = MemcpySeconds(spare.data(), bytes.data(), bytes.size());
+    double total = 0;
+    for (auto _ : state) {
+        const double start = ThreadSeconds();
+        benchmark::DoNotOptimize(FitDiffusionMle(x, y, t));
+        const double seconds = ThreadSeconds() - start;
+        state.SetIterationTime(seconds);
+        total += seconds;
+    }
+    state.counters["x_memcpy"] = total / double(state.iterations()) / memcpySeconds;
+}
+
+BENCHMARK(BM_DiffusionMle)->ArgName("points")->Arg(1000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

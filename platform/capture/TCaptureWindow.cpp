@@ -241,11 +241,19 @@ void TCaptureWindow::TakeLaidOutFrame(uint8_t* frame, TFrameSize size)
         preview_ = false;
         streaming_ = false;
     }
-    // A frame's time is the one recorded where the file keeps it.
+    // A recording's frame carries the time the file keeps for it; where the
+    // file keeps none, its number times the recording's interval, so that
+    // frames skipped leave gaps in time. A camera's frame takes the clock.
+    const double interval = device_ ? device_->FrameIntervalSeconds() : 0;
     const bool recorded = position && position->TimeUs >= 0;
-    const int64_t nowUs = recorded ? position->TimeUs : CaptureNow() * 1000;
-    if (!streamStartUs_ || recorded)
-        streamStartUs_ = recorded ? 0 : nowUs;
+    const bool numbered = !recorded && position && position->Frame > 0 && interval > 0;
+    int64_t nowUs = CaptureNow() * 1000;
+    if (recorded)
+        nowUs = position->TimeUs;
+    else if (numbered)
+        nowUs = int64_t(std::llround(double(position->Frame - 1) * interval * 1e6));
+    if (!streamStartUs_ || recorded || numbered)
+        streamStartUs_ = recorded || numbered ? 0 : nowUs;
     if (recorder_) {
         // The frame layout keeps its rows bottom-up: the top row is the last.
         const ptrdiff_t stride = FrameStride(size.Width);

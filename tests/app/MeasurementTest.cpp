@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -31,7 +32,7 @@
 
 namespace {
 
-// A main window in test mode on a grey bitmap, under a Russian locale (decimal
+// A main window in test mode on a grey bitmap with a particle, under a Russian locale (decimal
 // comma), with message boxes recorded and the save dialog answered by `picked`.
 class Measurement : public testing::Test {
 protected:
@@ -43,6 +44,14 @@ protected:
         SetIniDecimalSeparator(',');
         QImage image(40, 30, QImage::Format_RGB888);
         image.fill(Qt::gray);
+        // A still dark particle in the bottom-right corner, for the tracking mode.
+        for (int y = 19; y < 30; ++y) {
+            for (int x = 30; x < 40; ++x) {
+                const double r2 = (x - 35) * (x - 35) + (y - 24) * (y - 24);
+                const int grey = int(std::lround(160 * (1 - 0.7 * std::exp(-r2 / 4.5))));
+                image.setPixelColor(x, y, QColor(grey, grey, grey));
+            }
+        }
         ASSERT_TRUE(image.save(dir.path() + "/test.bmp", "BMP"));
         WriteIniString("General", "TestMode", "1");
         WriteIniString("General", "TestFile", (dir.path() + "/test.bmp").toStdString());
@@ -130,8 +139,7 @@ TEST_F(Measurement, ExportFollowsOptionsWithAnAccessLetterOfItsOwn)
     EXPECT_TRUE(Status().isEmpty());
 }
 
-// On a grey picture the window drifts 5 pixels left and up a step, so the MSD
-// is 50 n^2 px^2 and every step changes D.
+// A still particle: D is 0 from the first steps on, in the calibration's units.
 TEST_F(Measurement, TrackingShowsDAfterEveryStepInTheCalibrationsUnits)
 {
     Start("SearchBrown");
@@ -142,16 +150,16 @@ TEST_F(Measurement, TrackingShowsDAfterEveryStepInTheCalibrationsUnits)
     form->ToolButton3->click();
     form->ToolButton3->click();
     ASSERT_EQ(tracking->Track.size(), 3u);
-    EXPECT_TRUE(Status().endsWith(" пкс²/кадр (N = 3)")) << Status().toStdString();
-    EXPECT_EQ(Status().toStdString(), DiffusionText(tracking->Diffusion(), 3, ReadCalibration(0), QLocale()));
+    EXPECT_TRUE(Status().contains(" пкс²/кадр (N = 3), по MSD ")) << Status().toStdString();
+    EXPECT_EQ(Status().toStdString(), TrackingText(tracking->Measurement(), ReadCalibration(0), QLocale()));
 
     WriteIniString(kCalibrationMicronsPerPixel, "0,5");
     WriteIniString(kCalibrationFrameInterval, "0,1");
     form->ToolButton3->click();
     TCalibration calibration = ReadCalibration(0);
     EXPECT_DOUBLE_EQ(calibration.FrameInterval, 0.1);
-    EXPECT_EQ(Status().toStdString(), DiffusionText(tracking->Diffusion(), 4, calibration, QLocale()));
-    EXPECT_TRUE(Status().endsWith(" мкм²/с (N = 4)")) << Status().toStdString();
+    EXPECT_EQ(Status().toStdString(), TrackingText(tracking->Measurement(), calibration, QLocale()));
+    EXPECT_TRUE(Status().contains(" мкм²/с (N = 4)")) << Status().toStdString();
     EXPECT_TRUE(messages.empty());
 }
 
@@ -171,20 +179,26 @@ TEST_F(Measurement, HyperbolaShowsItsFitAfterEveryStep)
     EXPECT_GT(hyperbola->Fit().RmsResidual, 0.1);
     EXPECT_EQ(Status().toStdString(), HyperbolaText(hyperbola->Fit(), QLocale()));
     EXPECT_TRUE(Status().startsWith("a = ")) << Status().toStdString();
-    EXPECT_TRUE(Status().endsWith("асимптота x = 30")) << Status().toStdString();
+    // Under 30 degrees of freedom, so the t intervals follow.
+    EXPECT_TRUE(Status().contains("асимптота x = 30; 95 % (t = ")) << Status().toStdString();
     EXPECT_TRUE(form->MenuItem_Export->isEnabled());
 
     picked = dir.path() + "/fringe.csv";
     form->MenuItem_Export->trigger();
     const QStringList lines = Lines(dir.path() + "/fringe-points.csv");
-    ASSERT_EQ(lines.size(), qsizetype(2 + hyperbola->Fit().Points));
+    // The fit, its standard errors and, with 30 or fewer degrees of freedom, the t intervals.
+    const qsizetype header = lines.indexOf("x_px,y_px,u_per_px,fitted_y_px");
+    ASSERT_EQ(header, hyperbola->Fit().Points - 2 <= 30 ? 3 : 2);
+    ASSERT_EQ(lines.size(), qsizetype(header + 1 + hyperbola->Fit().Points));
     EXPECT_TRUE(lines[0].startsWith("# y = a / (x - R) + b"));
-    EXPECT_EQ(lines[1], "x_px,y_px,u_per_px,fitted_y_px");
-    EXPECT_TRUE(lines[2].startsWith("2,11,-0.0357142857142857,")) << lines[2].toStdString();  // u = 1 / (2 - 30)
+    EXPECT_TRUE(lines[1].startsWith("# standard errors: a +- "));
+    // u = 1 / (2 - 30)
+    EXPECT_TRUE(lines[header + 1].startsWith("2,11,-0.0357142857142857,")) << lines[header + 1].toStdString();
+    EXPECT_EQ(QImage(dir.path() + "/fringe-points.png").size(), QSize(1600, 1200));
     EXPECT_TRUE(messages.empty());
 }
 
-TEST_F(Measurement, TrackingExportsTheTrackTheMsdAndTheChart)
+TEST_F(Measurement, TrackingExportsTheTrackTheMsdAndTheCharts)
 {
     WriteIniString(kCalibrationMicronsPerPixel, "0,5");
     Start("SearchBrown");
@@ -196,38 +210,47 @@ TEST_F(Measurement, TrackingExportsTheTrackTheMsdAndTheChart)
     picked = dir.path() + "/run.CSV";
     form->MenuItem_Export->trigger();
     ASSERT_EQ(captions.size(), 1);
-    EXPECT_TRUE(captions[0].contains("-track.csv, -msd.csv, -chart.png"));
+    EXPECT_TRUE(captions[0].contains("-track.csv, -msd.csv, -msd.png, -msd.svg, -msd.pdf, -r2.png, -r2.svg, -r2.pdf"));
 
-    // Read back: one record per point, numbers with a point under the decimal comma.
+    // Read back: one record per step, numbers with a point under the decimal
+    // comma; the steps on the still picture count at the nominal interval.
     const QStringList track = Lines(dir.path() + "/run-track.csv");
-    ASSERT_EQ(track.size(), 5);
-    EXPECT_EQ(track[0], "step,time_s,x_px,y_px,x_um,y_um,r2_px2,r2_um2");
+    ASSERT_EQ(track.size(), 3 + 1 + 4);
+    EXPECT_TRUE(track[0].startsWith("# pixel size = 0.5 um")) << track[0].toStdString();
+    EXPECT_TRUE(track[1].startsWith("# 4 steps without a capture time")) << track[1].toStdString();
+    EXPECT_EQ(track[3],
+              "step,frame,time_s,time_origin,x_px,y_px,x_err_px,y_err_px,fitted,lost,window_x_px,"
+              "window_y_px,x_um,y_um,r2_px2,r2_um2");
     const double interval = ReadCalibration(0).FrameInterval;  // 1 / 5 frames per second
     for (qsizetype i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
-        const QStringList fields = track[i + 1].split(',');
-        ASSERT_EQ(fields.size(), 8);
-        const TPoint p = tracking->Track[size_t(i)];
-        EXPECT_EQ(fields[0].toInt(), i);
-        EXPECT_NEAR(fields[1].toDouble(), double(i) * interval, 1e-13);
-        EXPECT_EQ(fields[2].toInt(), p.x);
-        EXPECT_EQ(fields[3].toInt(), p.y);
-        EXPECT_NEAR(fields[4].toDouble(), 0.5 * p.x, 1e-13);
-        EXPECT_NEAR(fields[5].toDouble(), 0.5 * p.y, 1e-13);
-        EXPECT_NEAR(fields[6].toDouble(), tracking->SqDispFromStart[size_t(i)], 1e-13);
-        EXPECT_NEAR(fields[7].toDouble(), 0.25 * tracking->SqDispFromStart[size_t(i)], 1e-13);
+        const QStringList fields = track[i + 4].split(',');
+        ASSERT_EQ(fields.size(), 16);
+        const TTrackSample& sample = tracking->Measurement().Samples()[size_t(i)];
+        EXPECT_EQ(fields[0].toInt(), i + 1);
+        EXPECT_EQ(fields[1].toInt(), i);
+        EXPECT_NEAR(fields[2].toDouble(), double(i) * interval, 1e-13);
+        EXPECT_EQ(fields[3], "nominal");
+        EXPECT_NEAR(fields[4].toDouble(), 35, 0.05);
+        EXPECT_NEAR(fields[5].toDouble(), 24, 0.05);
+        EXPECT_EQ(fields[8], "1");
+        EXPECT_EQ(fields[9], "0");
+        EXPECT_EQ(fields[10].toInt(), tracking->Track[size_t(i)].x);
+        EXPECT_NEAR(fields[12].toDouble(), 0.5 * sample.X, 1e-13);
+        EXPECT_NEAR(fields[14].toDouble(), 0, 1e-9);
     }
 
     const QStringList msd = Lines(dir.path() + "/run-msd.csv");
-    ASSERT_EQ(msd.size(), 3 + 1 + 3);
-    EXPECT_TRUE(msd[0].startsWith("# D = ") && msd[0].endsWith(" um^2/s (N = 4)")) << msd[0].toStdString();
-    EXPECT_TRUE(msd[1].startsWith("# fit ") && msd[2].startsWith("# pixel size = 0.5 um"));
-    EXPECT_EQ(msd[3], "lag,time_s,msd_px2,msd_um2,pairs");
-    EXPECT_EQ(msd[4].split(',')[2].toDouble(), tracking->MsdByLag[1]);
-    EXPECT_EQ(msd[6].split(',')[4], "1");
+    ASSERT_EQ(msd.size(), 5 + 1 + 3);
+    EXPECT_TRUE(msd[0].startsWith("# D = ") && msd[0].contains(" um^2/s (N = 4), maximum likelihood"))
+        << msd[0].toStdString();
+    EXPECT_TRUE(msd[1].startsWith("# D (MSD fit) = ") && msd[2].startsWith("# fit "));
+    EXPECT_TRUE(msd[3].startsWith("# +- is one standard error") && msd[4].startsWith("# pixel size = 0.5 um"));
+    EXPECT_EQ(msd[5], "lag,time_s,msd_px2,msd_um2,pairs");
+    EXPECT_EQ(msd[8].split(',')[4], "1");
 
-    const QImage chart(dir.path() + "/run-chart.png");
-    EXPECT_EQ(chart.size(), QSize(tracking->ChartImage->Picture().Width(), tracking->ChartImage->Picture().Height()));
+    EXPECT_EQ(QImage(dir.path() + "/run-msd.png").size(), QSize(1600, 1200));
+    EXPECT_EQ(QImage(dir.path() + "/run-r2.png").size(), QSize(1600, 1200));
     EXPECT_TRUE(messages.empty());
 }
 
@@ -289,8 +312,8 @@ TEST_F(Measurement, AnExportWithRoomForPartOfTheFilesWritesNone)
     Start("SearchBrown");
     form->ToolButton3->click();
     const std::vector<TExportFile> files = form->ModeObject()->ExportFiles(ReadCalibration(0));
-    ASSERT_EQ(files.size(), 3u);
-    ASSERT_GT(files[2].Contents.size(), files[0].Contents.size());
+    ASSERT_EQ(files.size(), 8u);
+    ASSERT_GT(files[2].Contents.size(), files[0].Contents.size());  // the MSD chart is the larger
     const std::map<QString, QByteArray> before = FolderContents();
 
     picked = dir.filePath("run.csv");
@@ -316,7 +339,7 @@ TEST_F(Measurement, AnExportWithRoomForPartOfTheFilesWritesNone)
 TEST_F(Measurement, ExistingFilesOfTheSetAreReplacedOnlyWhenTheUserSaysSo)
 {
     Start("SearchBrown");
-    for (const char* name : {"run.csv", "run-msd.csv", "run-chart.png"})
+    for (const char* name : {"run.csv", "run-msd.csv", "run-msd.png"})
         std::ofstream(dir.filePath(name).toStdString()) << "old";
     const std::map<QString, QByteArray> before = FolderContents();
     picked = dir.filePath("run.csv");
@@ -324,7 +347,7 @@ TEST_F(Measurement, ExistingFilesOfTheSetAreReplacedOnlyWhenTheUserSaysSo)
     replace = false;
     form->MenuItem_Export->trigger();
     ASSERT_EQ(asked.size(), 1);
-    EXPECT_EQ(asked[0], QStringList({"run-msd.csv", "run-chart.png"}));
+    EXPECT_EQ(asked[0], QStringList({"run-msd.csv", "run-msd.png"}));
     EXPECT_EQ(FolderContents(), before);
 
     replace = true;
@@ -333,7 +356,7 @@ TEST_F(Measurement, ExistingFilesOfTheSetAreReplacedOnlyWhenTheUserSaysSo)
     EXPECT_EQ(asked[1], asked[0]);
     const std::map<QString, QByteArray> after = FolderContents();
     EXPECT_EQ(after.at("run.csv"), "old");
-    for (const char* name : {"run-track.csv", "run-msd.csv", "run-chart.png"})
+    for (const char* name : {"run-track.csv", "run-msd.csv", "run-msd.png", "run-r2.pdf"})
         EXPECT_TRUE(after.contains(name) && after.at(name) != "old") << name;
     EXPECT_TRUE(messages.empty());
 

@@ -62,6 +62,11 @@ TEST(RecordingTracking, TheTrackFollowsTheTruePositionsOfAWellSampledParticle)
     for (size_t i = 0; i < mode->Track.size(); ++i)
         hits += std::hypot(mode->Track[i].x - experiment.X[i], mode->Track[i].y - experiment.Y[i]) <= 1.0;
     EXPECT_GE(hits, setup.Frames * 99 / 100) << hits << " of " << setup.Frames << " steps within 1 pixel";
+    // Played faster than recorded, the steps keep the recording's own times.
+    const std::vector<TTrackSample>& samples = mode->Measurement().Samples();
+    for (size_t i = 0; i < samples.size(); ++i)
+        ASSERT_EQ(samples[i].Frame, int64_t(i)) << i;
+    EXPECT_NEAR(mode->Measurement().ExactMle().D, setup.Diffusion, 3 * mode->Measurement().ExactMle().DError);
 
     mode.reset();
     form.reset();

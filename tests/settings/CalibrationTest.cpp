@@ -30,10 +30,13 @@ TEST_F(Calibration, SettingThenSourceThenFrameRate)
         {"[General]\nFramesPerSec=-3\n", 0, false, 1, 1, TIntervalOrigin::FrameRate},
         {"", 0.033, false, 1, 0.033, TIntervalOrigin::Source},
         {"[Calibration]\nMicronsPerPixel=0,5\nFrameInterval=0\n", 0.033, true, 0.5, 0.033, TIntervalOrigin::Source},
-        {"[Calibration]\nFrameInterval=0,1\n", 0.033, true, 1, 0.1, TIntervalOrigin::Setting},
-        {"[Calibration]\nMicronsPerPixel=-2\nFrameInterval=abc\n", 0, true, 1, 0.2, TIntervalOrigin::FrameRate},
-        {"[Calibration]\nMicronsPerPixel=\n", 0, true, 1, 0.2, TIntervalOrigin::FrameRate},
-        {"[Calibration]\nMicronsPerPixel=1e999\n", 0, true, 1, 0.2, TIntervalOrigin::FrameRate},
+        // Only a pixel size given calibrates: an interval alone, an empty field or
+        // no positive number leave the results in pixels and frames.
+        {"[Calibration]\nFrameInterval=0,1\n", 0.033, false, 1, 0.1, TIntervalOrigin::Setting},
+        {"[Calibration]\nMicronsPerPixel=-2\nFrameInterval=abc\n", 0, false, 1, 0.2, TIntervalOrigin::FrameRate},
+        {"[Calibration]\nMicronsPerPixel=\nFrameInterval=\n", 0, false, 1, 0.2, TIntervalOrigin::FrameRate},
+        {"[Calibration]\nMicronsPerPixel=1e999\n", 0, false, 1, 0.2, TIntervalOrigin::FrameRate},
+        {"[Calibration]\nMicronsPerPixel=1\n", 0, true, 1, 0.2, TIntervalOrigin::FrameRate},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.File);

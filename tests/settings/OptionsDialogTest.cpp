@@ -200,7 +200,7 @@ TEST_F(OptionsDialog, AnEmptyFileThenOkStoresTheDefaultsInOrder)
               "TimeMAPeriod=5\nTestMode=0\nTestFile=_test.bmp\n\n"
               "[Phase]\nPhase=1\nShowExtr=1\nFixScale=1\nRemoveIncline=0\nIntensLines=5\nRegressionPoints=5\n"
               "RegressionDelta=0,5\nRegressionX2=1\n\n"
-              "[Calibration]\nMicronsPerPixel=1\nFrameInterval=0\n");
+              "[Calibration]\nMicronsPerPixel=\nFrameInterval=\n");
 
     // With a decimal point the floats are stored with it.
     WriteBytes(IniFileName, "");
@@ -313,7 +313,8 @@ TEST_F(OptionsDialog, EditsAreStoredAsTypedAndShownAgain)
 }
 
 // The calibration edits are float edits too: shown as the float read back,
-// stored as typed.
+// stored as typed; a missing key or one without a number shows empty, so that
+// OK writes no calibration nobody entered.
 TEST_F(OptionsDialog, TheCalibrationPageShowsTheFloatReadAndStoresAsTyped)
 {
     struct TCase {
@@ -323,10 +324,10 @@ TEST_F(OptionsDialog, TheCalibrationPageShowsTheFloatReadAndStoresAsTyped)
         const char* Shown;
     };
     const TCase cases[] = {
-        {"MicronsPerPixel", &TOptionsForm::EditMicronsPerPixel, nullptr, "1"},
+        {"MicronsPerPixel", &TOptionsForm::EditMicronsPerPixel, nullptr, ""},
         {"MicronsPerPixel", &TOptionsForm::EditMicronsPerPixel, "0,645", "0,645"},
-        {"MicronsPerPixel", &TOptionsForm::EditMicronsPerPixel, "0.645", "1"},
-        {"FrameInterval", &TOptionsForm::EditFrameInterval, nullptr, "0"},
+        {"MicronsPerPixel", &TOptionsForm::EditMicronsPerPixel, "0.645", ""},
+        {"FrameInterval", &TOptionsForm::EditFrameInterval, nullptr, ""},
         {"FrameInterval", &TOptionsForm::EditFrameInterval, "0,04", "0,04"},
         {"FrameInterval", &TOptionsForm::EditFrameInterval, "1e-5", "1E-5"},
     };
