@@ -70,11 +70,12 @@ public:
     // to the driver without converting it; when the sink wants several frames ready
     // at once, the device hands over only the newest.
     virtual bool WantsFrame(const TFrameStamp& stamp) = 0;
-    // A wanted frame: packed 24-bit BGR, top row first, 3 * Width bytes a row, and
-    // for a deep format its samples at full depth.
-    // The sink may stop or destroy the device from inside this call.
-    virtual void TakeFrame(const uint8_t* bgrTopDown, TFrameSize size, const TFrameStamp& stamp,
-                           const TDeepFrame& deep) = 0;
+    // A wanted frame, already in the frame layout (FrameLayout.h): the device's
+    // conversion writes it so, and the sink hands it on without a copy. For a
+    // deep format, its samples at full depth beside. The sink may change the
+    // bytes in place (they are the device's until its next frame) and may stop
+    // or destroy the device from inside this call.
+    virtual void TakeFrame(uint8_t* frame, TFrameSize size, const TFrameStamp& stamp, const TDeepFrame& deep) = 0;
     // A frame of a source that paces itself (a recording played at the preview
     // rate), already in the frame layout (FrameLayout.h). The sink may change the
     // bytes in place and may stop or destroy the device from inside this call.

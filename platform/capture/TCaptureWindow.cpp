@@ -194,20 +194,20 @@ bool TCaptureWindow::WantsFrame(const TFrameStamp& stamp)
     return throttle_.Take(stamp.TimeUs);
 }
 
-void TCaptureWindow::TakeFrame(const uint8_t* bgrTopDown, TFrameSize size, const TFrameStamp& stamp,
-                               const TDeepFrame& deep)
+void TCaptureWindow::TakeFrame(uint8_t* frame, TFrameSize size, const TFrameStamp& stamp, const TDeepFrame& deep)
 {
     const uint32_t bytes = FrameBytes(size);
     if (bytes == 0)
         return;
-    if (size != frameSize_) {
-        frame_.assign(bytes, 0);
+    if (overlay_) {
+        // The overlay paints later, from a frame of its own; the device's is
+        // rewritten by its next frame.
+        frame_.assign(frame, frame + bytes);
         frameSize_ = size;
-    }
-    CopyTopDownToBottomUp(bgrTopDown, size, frame_.data());
-    if (overlay_)
         update();
-    Deliver(frame_.data(), bytes, stamp.TimeUs, deep);
+        frame = frame_.data();
+    }
+    Deliver(frame, bytes, stamp.TimeUs, deep);
 }
 
 void TCaptureWindow::TakeLaidOutFrame(uint8_t* frame, TFrameSize size)

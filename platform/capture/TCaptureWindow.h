@@ -52,8 +52,7 @@ protected:
 
 private:
     bool WantsFrame(const TFrameStamp& stamp) override;
-    void TakeFrame(const uint8_t* bgrTopDown, TFrameSize size, const TFrameStamp& stamp,
-                   const TDeepFrame& deep) override;
+    void TakeFrame(uint8_t* frame, TFrameSize size, const TFrameStamp& stamp, const TDeepFrame& deep) override;
     void TakeLaidOutFrame(uint8_t* frame, TFrameSize size) override;
     // Hands a frame in the frame layout, captured at `timeUs`, to the callback.
     void Deliver(uint8_t* frame, uint32_t bytes, int64_t timeUs, const TDeepFrame& deep = {});
@@ -81,5 +80,5 @@ private:
     // clock of the first frame's stamp); empty until the first frame.
     std::optional<int64_t> streamStartUs_;
     TFrameSize frameSize_;
-    std::vector<uint8_t> frame_;  // the newest frame, reused for every frame
+    std::vector<uint8_t> frame_;  // with overlay on, the newest frame as the overlay shows it
 };

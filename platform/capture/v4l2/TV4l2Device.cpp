@@ -229,7 +229,7 @@ int TV4l2Device::ReadFormat()
     jpeg_ = IsJpegFormat(format.fmt.pix.pixelformat);
     deep_ = DeepFormat(format.fmt.pix.pixelformat);
     deepShift_.reset();
-    bgr_.assign(size_t(width) * height * 3, 0);
+    frame_.assign(FrameBytes({int32_t(width), int32_t(height)}), 0);
     return 0;
 }
 
@@ -456,7 +456,7 @@ void TV4l2Device::Deliver(const v4l2_buffer& buffer, const TFrameStamp& stamp)
         if (deep_)
             deep = {deepSamples_.data(), deep_->Channels, deep_->Bits};
         try {
-            sink_->TakeFrame(bgr_.data(), FrameSize(), stamp, deep);
+            sink_->TakeFrame(frame_.data(), FrameSize(), stamp, deep);
         } catch (...) {
             error = std::current_exception();
         }
@@ -476,7 +476,7 @@ bool TV4l2Device::Convert(const v4l2_buffer& buffer)
     const uint8_t* data = stream_.Data(buffer);
     const uint32_t used = stream_.UsedBytes(buffer);
     if (!deep_)
-        return converter_->Convert(format_, data, used, bgr_);
+        return converter_->ConvertToFrame(format_, data, used, frame_.data());
     if (!UnpackDeepFrame(format_.fmt.pix, data, used, deepSamples_))
         return false;
     // The rule 16-bit recordings are shown by: the smallest shift that brings the
@@ -487,7 +487,10 @@ bool TV4l2Device::Convert(const v4l2_buffer& buffer)
                                                   : *std::max_element(deepSamples_.begin(), deepSamples_.end());
         deepShift_ = ShiftFor16Bit(largest);
     }
-    DeepToBgr(deepSamples_, deep_->Channels, *deepShift_, bgr_);
+    DeepToBgr(deepSamples_, deep_->Channels, *deepShift_, deepBgr_);
+    if (deepBgr_.size() < size_t(format_.fmt.pix.width) * format_.fmt.pix.height * 3)
+        return false;
+    CopyTopDownToBottomUp(deepBgr_.data(), FrameSize(), frame_.data());
     return true;
 }
 

@@ -86,7 +86,7 @@ private:
     // driver lost since the last one.
     TFrameStamp Stamp(const v4l2_buffer& buffer);
     void Deliver(const v4l2_buffer& buffer, const TFrameStamp& stamp);
-    // Converts a frame of the current format to bgr_ (and deepSamples_); false
+    // Converts a frame of the current format to frame_ (and deepSamples_); false
     // when it does not convert.
     bool Convert(const v4l2_buffer& buffer);
     // A streaming call failed: the device is lost or faulty; which may show only later.
@@ -108,7 +108,8 @@ private:
     std::optional<TDeepFormat> deep_;  // the current format, when the program unpacks it
     std::vector<uint16_t> deepSamples_;  // the unpacked frame, reused
     std::optional<int32_t> deepShift_;  // the rule to 8 bits, fixed by the first frame of the format
-    std::vector<uint8_t> bgr_;  // the converted frame, reused
+    std::vector<uint8_t> frame_;  // the converted frame in the frame layout, reused
+    std::vector<uint8_t> deepBgr_;  // a deep frame reduced to 8 bits, top row first, reused
     TFrameSink* sink_ = nullptr;
     uint64_t streamStarts_ = 0;
     uint32_t wantedMs_ = 0;
