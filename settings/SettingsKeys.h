@@ -35,6 +35,10 @@ inline constexpr TSettingKey kGeneralTimeMAPeriod{"General", "TimeMAPeriod"};
 inline constexpr TSettingKey kGeneralTestMode{"General", "TestMode"};
 inline constexpr TSettingKey kGeneralTestFile{"General", "TestFile"};
 
+// The format chosen for each camera, "1920x1080 MJPG", in this section under
+// the camera's name and place (CameraFormatKey in the image window).
+inline constexpr const char* kCameraFormatSection = "CameraFormat";
+
 // The phase-difference mode's settings.
 inline constexpr TSettingKey kPhasePhase{"Phase", "Phase"};
 inline constexpr TSettingKey kPhaseFixScale{"Phase", "FixScale"};

@@ -3,6 +3,7 @@
 
 #include "platform/capture/CaptureClock.h"
 #include "platform/capture/CaptureDialogRunner.h"
+#include "platform/capture/CaptureFormatMemory.h"
 #include "platform/capture/CaptureWindowRegistry.h"
 #include "platform/capture/FrameLayout.h"
 #include "platform/capture/TCaptureDriverList.h"
@@ -54,8 +55,28 @@ bool TCaptureWindow::Connect(int32_t index)
     device_ = std::move(device);
     deviceIndex_ = index;
     ++connection_;
+    ApplyKeptFormat();
     device_->SetFrameInterval(previewRate_);
     return true;
+}
+
+void TCaptureWindow::ApplyKeptFormat()
+{
+    const std::string camera = device_->Identity();
+    const TCaptureFormatMemory& memory = CaptureFormatMemory();
+    if (camera.empty() || !memory.Read)
+        return;
+    const std::optional<TKeptFormat> kept = ParseKeptFormat(memory.Read(camera));
+    if (!kept || (device_->FrameSize() == kept->Size && device_->PixelFormat() == kept->PixelFormat))
+        return;
+    const std::vector<TCaptureFormat> offered = device_->Formats(kept->Size);
+    // A camera that no longer offers it keeps its default.
+    if (std::none_of(offered.begin(), offered.end(),
+                     [&](const TCaptureFormat& format) { return format.PixelFormat == kept->PixelFormat; }))
+        return;
+    // The stream is off: a refusal leaves the format as it was, which is all
+    // that can come of it.
+    device_->SetFormat(kept->Size, kept->PixelFormat);
 }
 
 void TCaptureWindow::ConnectRecording(const std::string& fileName, TPictureCheck check)
@@ -286,17 +307,32 @@ bool TCaptureWindow::ShowFormatDialog()
         return false;
     const QPointer<TCaptureWindow> self(this);
     const uint64_t connection = connection_;
-    const QPointer<TFormatDialog> dialog = new TFormatDialog(device_->FrameSizes(), device_->FrameSize(), this);
+    auto formatsAt = [self, connection](TFrameSize size) {
+        if (self && self->device_ && self->connection_ == connection)
+            return self->device_->Formats(size);
+        return std::vector<TCaptureFormat>();
+    };
+    const QPointer<TFormatDialog> dialog =
+        new TFormatDialog(device_->FrameSizes(), device_->FrameSize(), device_->PixelFormat(), formatsAt, this);
     const int result = RunCaptureDialog(*dialog);
     if (!self || !dialog)
         return true;
     const TFrameSize choice = dialog->Choice();
+    const uint32_t formatChoice = dialog->FormatChoice();
     delete dialog.data();
     if (result != QDialog::Accepted || !device_ || connection_ != connection)
         return true;
-    const std::string failure = device_->SetFrameSize(choice);
-    if (!failure.empty())
+    const std::string failure =
+        formatChoice != 0 ? device_->SetFormat(choice, formatChoice) : device_->SetFrameSize(choice);
+    if (!failure.empty()) {
         Fail(failure);
+        return true;
+    }
+    // What the camera took is kept, for the next time it is connected.
+    const std::string camera = device_->Identity();
+    const TCaptureFormatMemory& memory = CaptureFormatMemory();
+    if (!camera.empty() && memory.Write && device_->PixelFormat() != 0)
+        memory.Write(camera, KeptFormatText({device_->FrameSize(), device_->PixelFormat()}));
     return true;
 }
 

@@ -62,6 +62,8 @@ private:
     // device failed (the window may be gone then).
     bool ApplyStreaming();
     void DropDevice();
+    // Puts a camera just connected in the format kept for it, when it still offers it.
+    void ApplyKeptFormat();
     // Ends the capture and warns; the window may be gone after it.
     void Fail(const std::string& message);
 

@@ -52,6 +52,13 @@ std::string FourCc(uint32_t pixelFormat)
     return text;
 }
 
+template <size_t N>
+std::string CapabilityText(const uint8_t (&field)[N])
+{
+    const char* text = reinterpret_cast<const char*>(field);
+    return std::string(text, strnlen(text, N));
+}
+
 std::string ControlName(const v4l2_queryctrl& query)
 {
     const char* name = reinterpret_cast<const char*>(query.name);
@@ -157,12 +164,14 @@ std::unique_ptr<TV4l2Device> TV4l2Device::Open(std::shared_ptr<TV4l2Io> io, cons
         return nullptr;
     std::unique_ptr<TV4l2Device> device(
         new TV4l2Device(std::move(node), std::move(converter), options, path, DescribeNode(*capability).Name));
+    const std::string bus = CapabilityText(capability->bus_info);
+    device->identity_ = bus.empty() ? device->card_ : device->card_ + " @ " + bus;
     if (device->ReadFormat() != 0)
         return nullptr;
-    // Keep the device's format when the converter takes it as it is, or it is a
-    // deep one the program unpacks.
+    // Keep the device's format when it is the one the default takes, or a deep
+    // one the program unpacks.
     const TFrameSize size = device->FrameSize();
-    const std::optional<v4l2_format> best = device->deep_ ? device->format_ : device->converter_->SourceFormatFor(size);
+    const std::optional<v4l2_format> best = device->DefaultFormat(size);
     if (!best)
         return nullptr;
     if (best->fmt.pix.pixelformat != device->format_.fmt.pix.pixelformat ||
@@ -194,15 +203,56 @@ TFrameSize TV4l2Device::FrameSize() const
     return {int32_t(format_.fmt.pix.width), int32_t(format_.fmt.pix.height)};
 }
 
-int TV4l2Device::ApplyFormat(TFrameSize size)
+std::optional<v4l2_format> TV4l2Device::DefaultFormat(TFrameSize size)
 {
-    // A deep format stays: only the size changes.
-    std::optional<v4l2_format> source = deep_ ? format_ : converter_->SourceFormatFor(size);
     if (deep_) {
-        source->fmt.pix.width = uint32_t(size.Width);
-        source->fmt.pix.height = uint32_t(size.Height);
+        v4l2_format source = format_;
+        source.fmt.pix.width = uint32_t(size.Width);
+        source.fmt.pix.height = uint32_t(size.Height);
+        source.fmt.pix.bytesperline = 0;
+        source.fmt.pix.sizeimage = 0;
+        return source;
+    }
+    std::optional<v4l2_format> source = converter_->SourceFormatFor(size);
+    if (!source)
+        return std::nullopt;
+    const TFrameSize at{int32_t(std::min<uint32_t>(source->fmt.pix.width, INT32_MAX)),
+                        int32_t(std::min<uint32_t>(source->fmt.pix.height, INT32_MAX))};
+    const std::vector<TCaptureFormat> formats = Formats(at);
+    const auto picked = std::find_if(formats.begin(), formats.end(), [&](const TCaptureFormat& format) {
+        return format.PixelFormat == source->fmt.pix.pixelformat;
+    });
+    const double pickedFps = picked != formats.end() ? picked->FastestFps : 0;
+    if (!formats.empty() && formats.front().FastestFps > pickedFps) {
+        source->fmt.pix.pixelformat = formats.front().PixelFormat;
         source->fmt.pix.bytesperline = 0;
         source->fmt.pix.sizeimage = 0;
+    }
+    return source;
+}
+
+std::vector<TCaptureFormat> TV4l2Device::Formats(TFrameSize size)
+{
+    std::vector<TCaptureFormat> formats;
+    for (const TPixelFormatRate& rate : ReadFormatRates(*node_, size))
+        formats.push_back({rate.PixelFormat, FourCc(rate.PixelFormat), rate.FastestFps});
+    std::stable_sort(formats.begin(), formats.end(),
+                     [](const TCaptureFormat& a, const TCaptureFormat& b) { return a.FastestFps > b.FastestFps; });
+    return formats;
+}
+
+int TV4l2Device::ApplyFormat(TFrameSize size, std::optional<uint32_t> pixelFormat)
+{
+    std::optional<v4l2_format> source;
+    if (pixelFormat) {
+        source.emplace();
+        source->type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        source->fmt.pix.pixelformat = *pixelFormat;
+        source->fmt.pix.width = uint32_t(size.Width);
+        source->fmt.pix.height = uint32_t(size.Height);
+        source->fmt.pix.field = V4L2_FIELD_NONE;
+    } else {
+        source = DefaultFormat(size);
     }
     if (!source)
         return EINVAL;
@@ -363,9 +413,19 @@ std::vector<TFrameSize> TV4l2Device::FrameSizes()
 
 std::string TV4l2Device::SetFrameSize(TFrameSize size)
 {
+    return ChangeFormat(size, std::nullopt);
+}
+
+std::string TV4l2Device::SetFormat(TFrameSize size, uint32_t pixelFormat)
+{
+    return ChangeFormat(size, pixelFormat);
+}
+
+std::string TV4l2Device::ChangeFormat(TFrameSize size, std::optional<uint32_t> pixelFormat)
+{
     const bool streaming = stream_.Running();
     Stop();
-    const int error = ApplyFormat(size);
+    const int error = ApplyFormat(size, pixelFormat);
     if (error == EBUSY)
         return CaptureDeviceBusy(card_);
     if (error != 0 && !MeansRefused(error))
