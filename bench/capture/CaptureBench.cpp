@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A 1920 x 1080 camera stream through the real conversion path, as the V4L2
 // backend calls it, to the frame in the frame layout: the program's own YUYV
-// kernel and TurboJPEG; the ...Libv4lconvert benchmarks convert the same frames
-// with libv4lconvert alone, to top-down BGR24. Each benchmark also reports
+// kernel and TurboJPEG; the ...Libv4lconvert benchmarks take the path the
+// backend took before: libv4lconvert to top-down BGR24, then the frame laid out
+// bottom-up by a copy. Each benchmark also reports
 // x_memcpy, its time as a multiple of a memcpy of the decoded frame, and
 // core_at_30fps, the share of one core that 30 such frames a second take.
 #include <benchmark/benchmark.h>
@@ -95,10 +96,13 @@ void RunConversion(benchmark::State& state, uint32_t pixelFormat, bool libv4lcon
         const bool complete = !jpeg || EndsWithJpegEnd(conversion.frame.data(), uint32_t(conversion.frame.size()));
         const uint8_t* data = conversion.frame.data();
         const uint32_t bytes = uint32_t(conversion.frame.size());
-        const bool converted = complete &&
-            (libv4lconvertOnly ? conversion.converter->Convert(conversion.format, data, bytes, conversion.bgr)
-                               : conversion.converter->ConvertToFrame(conversion.format, data, bytes,
-                                                                      conversion.bgr.data()));
+        bool converted = complete;
+        if (converted && libv4lconvertOnly) {
+            converted = conversion.converter->Convert(conversion.format, data, bytes, conversion.spare);
+            CopyTopDownToBottomUp(conversion.spare.data(), kFrame, conversion.bgr.data());
+        } else if (converted) {
+            converted = conversion.converter->ConvertToFrame(conversion.format, data, bytes, conversion.bgr.data());
+        }
         benchmark::DoNotOptimize(converted);
         benchmark::ClobberMemory();
         const double seconds = ThreadSeconds() - start;

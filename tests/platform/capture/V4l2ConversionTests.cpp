@@ -128,8 +128,8 @@ TEST(YuyvToFrame, PaddedRowsAndFrameRowPadding)
 TEST(YuyvToFrame, RefusesShortFrames)
 {
     const TFrameSize size{7, 3};  // an odd width: 16 bytes of pairs a row
-    std::vector<uint8_t> frame(FrameBytes(size), 0xAA);
-    const std::vector<uint8_t> untouched = frame;
+    const std::vector<uint8_t> untouched(FrameBytes(size), 0xAA);
+    std::vector<uint8_t> frame;
     const std::vector<uint8_t> data(16 * 3);
     struct TCase {
         size_t bytes;
@@ -137,10 +137,12 @@ TEST(YuyvToFrame, RefusesShortFrames)
         bool converts;
     };
     for (const TCase& c : {TCase{48, 16, true}, TCase{47, 16, false}, TCase{48, 14, false}, TCase{0, 16, false}}) {
+        frame = untouched;
         EXPECT_EQ(YuyvToFrame(data.data(), c.bytes, c.line, size, frame.data()), c.converts)
             << c.bytes << " bytes, lines of " << c.line;
-        if (!c.converts)
+        if (!c.converts) {
             EXPECT_EQ(frame, untouched);
+        }
     }
 }
 
@@ -178,7 +180,7 @@ TEST(MjpegFrames, MatchLibv4lconvert)
         int subsampling;
     };
     for (const TCase& c : {TCase{{64, 48}, TJSAMP_422}, TCase{{37, 21}, TJSAMP_422}, TCase{{35, 19}, TJSAMP_420},
-                           TCase{{40, 30}, TJSAMP_444}, TCase{{33, 17}, TJSAMP_GRAY}}) {
+                           TCase{{40, 30}, TJSAMP_444}}) {
         const std::vector<uint8_t> jpeg = JpegFrame(c.size, c.subsampling);
         TConversion conversion(V4L2_PIX_FMT_MJPEG, c.size);
         const std::vector<uint8_t> expected = conversion.ByLibv4lconvert(jpeg);

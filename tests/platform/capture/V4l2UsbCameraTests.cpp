@@ -527,7 +527,7 @@ TEST_F(UsbCameraTest, TheChosenFormatIsListedKeptAndReapplied)
     ASSERT_TRUE(capDlgVideoFormat(window));
     EXPECT_EQ(listed, QStringList({"MJPG, up to 30 frames/s", "YUYV, up to 5 frames/s"}));
     EXPECT_EQ(node_->CurrentFormat(), uint32_t(V4L2_PIX_FMT_YUYV));
-    EXPECT_EQ(kept, (std::map<std::string, std::string>{{"HD Webcam", "1920x1080 YUYV"}}));
+    EXPECT_EQ(kept, (std::map<std::string, std::string>{{"HD Webcam @ platform:fake", "1920x1080 YUYV"}}));
 
     for (const bool stillOffered : {true, false}) {
         SCOPED_TRACE(stillOffered);
@@ -538,7 +538,7 @@ TEST_F(UsbCameraTest, TheChosenFormatIsListedKeptAndReapplied)
             node_->PixelFormats = {V4L2_PIX_FMT_MJPEG};
         ASSERT_TRUE(capDriverConnect(window, 0));
         EXPECT_EQ(node_->CurrentFormat(), stillOffered ? uint32_t(V4L2_PIX_FMT_YUYV) : uint32_t(V4L2_PIX_FMT_MJPEG));
-        EXPECT_EQ(node_->Current, stillOffered ? TFrameSize{1920, 1080} : TFrameSize{640, 480});
+        EXPECT_EQ(node_->Current, (stillOffered ? TFrameSize{1920, 1080} : TFrameSize{640, 480}));
     }
     SetCaptureFormatMemory({});
     DestroyWindow(window);

@@ -97,7 +97,7 @@ TEST_P(ShownImageKernels, ComposedOpaqueAndKeyedPicturesMatchThePixelRule)
         plain.Canvas().FillRect(plain.Canvas().ClipRect());
         const QRect part(w / 3, h / 2, w - w / 3, h - h / 2);
         QImage backdrop(part.size(), QImage::Format_RGB32);
-        BackdropArea(overlay, 0x1E140Au, part, backdrop.bits(), backdrop.bytesPerLine());
+        BackdropArea(overlay, 0x0A141Eu, part, backdrop.bits(), backdrop.bytesPerLine());
         EXPECT_EQ(backdrop, Reference(plain, &overlay).copy(part)) << w << "x" << h;
 
         // An overlay of another size covers only what it holds.
