@@ -70,7 +70,8 @@ std::optional<uint32_t> TImage::PlainBackdrop() const
         return std::nullopt;
     const auto* frame = qobject_cast<const QFrame*>(parent);
     const bool paintsNothing = parent->metaObject() == &QWidget::staticMetaObject ||
-        (frame != nullptr && frame->metaObject() == &QFrame::staticMetaObject && frame->frameShape() == QFrame::NoFrame);
+        (frame != nullptr && frame->metaObject() == &QFrame::staticMetaObject &&
+         frame->frameShape() == QFrame::NoFrame);
     const QBrush& brush = parent->palette().brush(parent->backgroundRole());
     if (!paintsNothing || brush.style() != Qt::SolidPattern || brush.color().alpha() != 255)
         return std::nullopt;
@@ -162,8 +163,7 @@ bool TImage::PaintDirect(QPainter& painter, const QRegion& region)
         return false;
     if (backdrop) {
         for (const QRect& area : paint.region) {
-            uchar* out = paint.image->bits() +
-                qsizetype(area.top() + paint.offset.y()) * paint.image->bytesPerLine() +
+            uchar* out = paint.image->bits() + qsizetype(area.top() + paint.offset.y()) * paint.image->bytesPerLine() +
                 qsizetype(area.left() + paint.offset.x()) * 4;
             BackdropArea(picture_, *backdrop, area, out, paint.image->bytesPerLine());
         }

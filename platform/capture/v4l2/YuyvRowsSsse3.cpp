@@ -69,9 +69,9 @@ inline void SixteenPixels(const uint8_t* yuyv, uint8_t* bgr)
         InterleaveMask(32, 0), InterleaveMask(32, 1), InterleaveMask(32, 2),
     };
     for (size_t part = 0; part < 3; ++part) {
-        const __m128i out = _mm_or_si128(
-            _mm_or_si128(_mm_shuffle_epi8(blue, Load(masks[3 * part])), _mm_shuffle_epi8(green, Load(masks[3 * part + 1]))),
-            _mm_shuffle_epi8(red, Load(masks[3 * part + 2])));
+        const __m128i out = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(blue, Load(masks[3 * part])),
+                                                      _mm_shuffle_epi8(green, Load(masks[3 * part + 1]))),
+                                         _mm_shuffle_epi8(red, Load(masks[3 * part + 2])));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(bgr + 16 * part), out);
     }
 }

@@ -10,8 +10,9 @@ namespace {
 
 TEST(KeptFormat, ReadsBackWhatItWritesAndNothingElse)
 {
-    for (const TKeptFormat format : {TKeptFormat{{1920, 1080}, V4L2_PIX_FMT_MJPEG},
-                                     TKeptFormat{{640, 480}, V4L2_PIX_FMT_YUYV}, TKeptFormat{{6, 3}, V4L2_PIX_FMT_Y16}}) {
+    for (const TKeptFormat format :
+         {TKeptFormat{{1920, 1080}, V4L2_PIX_FMT_MJPEG}, TKeptFormat{{640, 480}, V4L2_PIX_FMT_YUYV},
+          TKeptFormat{{6, 3}, V4L2_PIX_FMT_Y16}}) {
         const std::string text = KeptFormatText(format);
         // Where it is kept, blanks at the end of a value go.
         const std::string trimmed = text.substr(0, text.find_last_not_of(' ') + 1);

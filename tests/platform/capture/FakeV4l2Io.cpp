@@ -349,10 +349,9 @@ int Formats(FakeV4l2Node& node, unsigned long request, void* argument)
                 return Failure(EBUSY);
             // The nearest interval offered.
             const double wanted = Seconds(parm.parm.capture.timeperframe);
-            node.Interval =
-                *std::min_element(intervals.begin(), intervals.end(), [wanted](v4l2_fract a, v4l2_fract b) {
-                    return std::abs(Seconds(a) - wanted) < std::abs(Seconds(b) - wanted);
-                });
+            node.Interval = *std::min_element(intervals.begin(), intervals.end(), [wanted](v4l2_fract a, v4l2_fract b) {
+                return std::abs(Seconds(a) - wanted) < std::abs(Seconds(b) - wanted);
+            });
             ++node.SetParms;
         }
         parm.parm.capture = {};

@@ -163,9 +163,9 @@ std::vector<uint8_t> JpegFrame(TFrameSize size, int subsampling)
     const TurboJpegHandle handle(tjInitCompress());
     unsigned char* jpeg = nullptr;
     unsigned long bytes = 0;
-    EXPECT_EQ(tjCompress2(handle.get(), rgb.data(), size.Width, 0, size.Height, TJPF_RGB, &jpeg, &bytes, subsampling,
-                          85, 0),
-              0);
+    EXPECT_EQ(
+        tjCompress2(handle.get(), rgb.data(), size.Width, 0, size.Height, TJPF_RGB, &jpeg, &bytes, subsampling, 85, 0),
+        0);
     std::vector<uint8_t> file(jpeg, jpeg + bytes);
     tjFree(jpeg);
     return file;
