@@ -2,8 +2,10 @@
 #include "modes/SearchBrownUnit.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <cstdlib>
 #include <limits>
 #include <utility>
@@ -112,6 +114,7 @@ TSearchBrown::TSearchBrown(TVideoImageForm* Form) : ImageForm(Form), ChartImage(
         ChartImage->SetAlign(alClient);
         ChartImage->SetTransparent(true);
         ChartImage->Picture().SetSize(panel->width(), panel->height());
+        ChartImage->Picture().Watch(&chartDrawn_);
         ChartImage->show();
         // Paint and layout requests pending now run; user input waits for the
         // event loop, so a click on a mode item cannot free or create mode
@@ -120,6 +123,8 @@ TSearchBrown::TSearchBrown(TVideoImageForm* Form) : ImageForm(Form), ChartImage(
         ProcessFrame(nullptr, ImageForm);
     } catch (...) {
         ImageForm->OnFrame = nullptr;
+        if (ChartImage != nullptr)
+            ChartImage->Picture().Unwatch(&chartDrawn_);
         delete ChartImage;
         throw;
     }
@@ -128,6 +133,7 @@ TSearchBrown::TSearchBrown(TVideoImageForm* Form) : ImageForm(Form), ChartImage(
 TSearchBrown::~TSearchBrown()
 {
     ImageForm->OnFrame = nullptr;
+    ChartImage->Picture().Unwatch(&chartDrawn_);
     delete ChartImage;
 }
 
@@ -149,7 +155,9 @@ void TSearchBrown::ProcessFrame(QObject*, TVideoImageForm* Form)
     }
     const uint64_t largest = UpdateMsd();
     {
-        const TChangeBatch batch(ChartImage->Picture());
+        // The curves span the chart: their change is told as a few rectangles
+        // along them, not as the box around the whole chart.
+        const TChangeBatch batch(ChartImage->Picture(), TChangedArea::MaxRects);
         DrawChart(largest);
     }
     Measure(Form, first ? TRect{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX} : work, p);
@@ -291,6 +299,31 @@ uint64_t TSearchBrown::UpdateMsd()
     return largest;
 }
 
+// After a fill every pixel of the chart has the brush colour, and all drawing
+// since is in chartDrawn_: while the rectangle and the colour stay, filling what
+// was drawn leaves the chart as filling all of it would, at the cost of the
+// curves rather than of the whole chart.
+void TSearchBrown::ClearChart(const TRect& all)
+{
+    TBitmap& chart = ChartImage->Picture();
+    TCanvas& canvas = chart.Canvas();
+    const bool plainFill = canvas.Brush.Style == bsSolid && !canvas.Brush.Color.IsSystem();
+    const TRect bitmap{0, 0, chart.Width(), chart.Height()};
+    if (plainFill && chartCleared_ == all && clearedColor_ == canvas.Brush.Color && clearedBitmap_ == bitmap) {
+        std::array<TRect, TChangedArea::MaxRects> drawn;
+        const auto end = std::copy(chartDrawn_.Rects().begin(), chartDrawn_.Rects().end(), drawn.begin());
+        for (const TRect& area : std::span(drawn.begin(), end))
+            canvas.FillRect(TRect{std::max(area.Left, all.Left), std::max(area.Top, all.Top),
+                                  std::min(area.Right, all.Right), std::min(area.Bottom, all.Bottom)});
+    } else {
+        canvas.FillRect(all);
+    }
+    chartCleared_ = plainFill ? std::optional<TRect>(all) : std::nullopt;
+    clearedColor_ = canvas.Brush.Color;
+    clearedBitmap_ = bitmap;
+    chartDrawn_.Clear();
+}
+
 // The chart: the time axis, the label (dR)^2(t), the squared displacement
 // from the start against time in red and the mean squared displacement against
 // the lag in green, both on one vertical scale where the chart's height stands
@@ -303,7 +336,7 @@ void TSearchBrown::DrawChart(uint64_t largest)
     const int64_t w = ChartImage->width();
     const int64_t h = ChartImage->height();
     const int32_t bottom = Saturate(h - 1);
-    canvas.FillRect(TRect{0, 0, Saturate(w), Saturate(h)});
+    ClearChart(TRect{0, 0, Saturate(w), Saturate(h)});
     canvas.Pen.Color = clBlack;
     canvas.Pen.Width = 1;
 

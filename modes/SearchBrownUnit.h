@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "modes/DiffusionFit.h"
@@ -8,6 +9,7 @@
 #include "modes/TrackMeasurement.h"
 #include "platform/raster/TTrackRaster.h"
 #include "platform/raster/TCanvas.h"
+#include "platform/raster/TChangedArea.h"
 
 class TBitmap;
 class TImage;
@@ -70,7 +72,14 @@ private:
     uint64_t UpdateMsd();
     void DrawChart(uint64_t largest);
 
+    // Fills the chart, or where it stays as it was filled, only what was drawn since.
+    void ClearChart(const TRect& all);
+
     TTrackRaster trackRaster_;  // the trajectory's pixels on the overlay
+    TChangedArea chartDrawn_;  // on the chart since it was last cleared
+    std::optional<TRect> chartCleared_;  // the rectangle last cleared, while its fill stays
+    TColor clearedColor_;
+    TRect clearedBitmap_;  // the chart's bounds then
     std::vector<uint64_t> squares_;  // SqDispFromStart as integers
     TTrackMeasurement measurement_;
     uint64_t lastFrameCount_ = 0;  // the form's FrameCount at the last step

@@ -46,6 +46,10 @@ inline constexpr TSettingKey kRecordingRecent[] = {{"Recording", "Recent1"},
                                                    {"Recording", "Recent4"},
                                                    {"Recording", "Recent5"}};
 
+// The format chosen for each camera, "1920x1080 MJPG", in this section under
+// the camera's name and place (CameraFormatKey in the image window).
+inline constexpr const char* kCameraFormatSection = "CameraFormat";
+
 // The phase-difference mode's settings.
 inline constexpr TSettingKey kPhasePhase{"Phase", "Phase"};
 inline constexpr TSettingKey kPhaseFixScale{"Phase", "FixScale"};

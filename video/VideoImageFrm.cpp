@@ -7,10 +7,26 @@
 
 #include <QKeyEvent>
 
+#include "platform/capture/CaptureFormatMemory.h"
 #include "platform/controls/MessageBox.h"
 #include "settings/SettingsKeys.h"
 
 TVideoImageForm* VideoImageForm = nullptr;
+
+namespace {
+// A camera's name and place as a settings key: characters the settings file
+// reads otherwise ('=' ends a key, '[' and ';' open sections and comments
+// at the start of a line) become '_', and blanks around it go.
+std::string CameraFormatKey(const std::string& camera)
+{
+    std::string key;
+    for (const char c : camera)
+        key.push_back(c == '=' || c == '[' || c == ']' || c == ';' || uint8_t(c) < ' ' ? '_' : c);
+    const size_t first = key.find_first_not_of(' ');
+    const size_t last = key.find_last_not_of(' ');
+    return first == std::string::npos ? std::string("_") : key.substr(first, last - first + 1);
+}
+}  // namespace
 
 TVideoImageForm::TVideoImageForm(QWidget* parent, const TVideoMenuItems& videoMenu)
     : QWidget(parent), videoMenu_(videoMenu)
@@ -71,6 +87,11 @@ void TVideoImageForm::CreateControls()
 void TVideoImageForm::FormCreate()
 {
     PanelRight->setAutoFillBackground(true);
+    SetCaptureFormatMemory(
+        {[](const std::string& camera) { return ReadIniString(kCameraFormatSection, CameraFormatKey(camera), ""); },
+         [](const std::string& camera, const std::string& format) {
+             WriteIniString(kCameraFormatSection, CameraFormatKey(camera), format);
+         }});
 }
 
 void TVideoImageForm::UpdateLayout()

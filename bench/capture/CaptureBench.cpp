@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A 1920 x 1080 camera stream through the real conversion path (libv4lconvert, as
-// the V4L2 backend calls it) to the BGR24 frame. Each benchmark also reports
+// A 1920 x 1080 camera stream through the real conversion path, as the V4L2
+// backend calls it, to the frame in the frame layout: the program's own YUYV
+// kernel and TurboJPEG; the ...Libv4lconvert benchmarks take the path the
+// backend took before: libv4lconvert to top-down BGR24, then the frame laid out
+// bottom-up by a copy. Each benchmark also reports
 // x_memcpy, its time as a multiple of a memcpy of the decoded frame, and
 // core_at_30fps, the share of one core that 30 such frames a second take.
 #include <benchmark/benchmark.h>
 
 #include "FakeV4l2Io.h"
 #include "bench/video/BenchTiming.h"
+#include "platform/capture/FrameLayout.h"
 #include "platform/capture/v4l2/CompressedFrame.h"
 #include "platform/capture/v4l2/TV4l2Converter.h"
 
@@ -67,7 +71,7 @@ struct TConversion {
                 luma.insert(luma.end(), grey.scanLine(y), grey.scanLine(y) + kFrame.Width);
             frame = GreyYuyv(luma);
         }
-        bgr.resize(size_t(kFrame.Width) * kFrame.Height * 3);
+        bgr.resize(FrameBytes(kFrame));
         spare.resize(bgr.size());
     }
 
@@ -80,7 +84,7 @@ struct TConversion {
     std::vector<uint8_t> spare;
 };
 
-void RunConversion(benchmark::State& state, uint32_t pixelFormat)
+void RunConversion(benchmark::State& state, uint32_t pixelFormat, bool libv4lconvertOnly = false)
 {
     TConversion conversion(pixelFormat);
     const double memcpySeconds = MemcpySeconds(conversion.spare.data(), conversion.bgr.data(), conversion.bgr.size());
@@ -90,9 +94,15 @@ void RunConversion(benchmark::State& state, uint32_t pixelFormat)
         const double start = ThreadSeconds();
         // The check the backend makes on every compressed frame, then the conversion.
         const bool complete = !jpeg || EndsWithJpegEnd(conversion.frame.data(), uint32_t(conversion.frame.size()));
-        const bool converted = complete &&
-            conversion.converter->Convert(conversion.format, conversion.frame.data(), uint32_t(conversion.frame.size()),
-                                          conversion.bgr);
+        const uint8_t* data = conversion.frame.data();
+        const uint32_t bytes = uint32_t(conversion.frame.size());
+        bool converted = complete;
+        if (converted && libv4lconvertOnly) {
+            converted = conversion.converter->Convert(conversion.format, data, bytes, conversion.spare);
+            CopyTopDownToBottomUp(conversion.spare.data(), kFrame, conversion.bgr.data());
+        } else if (converted) {
+            converted = conversion.converter->ConvertToFrame(conversion.format, data, bytes, conversion.bgr.data());
+        }
         benchmark::DoNotOptimize(converted);
         benchmark::ClobberMemory();
         const double seconds = ThreadSeconds() - start;
@@ -119,8 +129,20 @@ void BM_Yuyv1080pToBgr(benchmark::State& state)
     RunConversion(state, V4L2_PIX_FMT_YUYV);
 }
 
+void BM_Mjpeg1080pToBgrLibv4lconvert(benchmark::State& state)
+{
+    RunConversion(state, V4L2_PIX_FMT_MJPEG, true);
+}
+
+void BM_Yuyv1080pToBgrLibv4lconvert(benchmark::State& state)
+{
+    RunConversion(state, V4L2_PIX_FMT_YUYV, true);
+}
+
 BENCHMARK(BM_Mjpeg1080pToBgr)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Yuyv1080pToBgr)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Mjpeg1080pToBgrLibv4lconvert)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Yuyv1080pToBgrLibv4lconvert)->UseManualTime()->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv)

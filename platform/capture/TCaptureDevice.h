@@ -37,6 +37,16 @@ struct TCaptureControl {
     bool Inactive = false;
 };
 
+// One format a device captures in at a frame size: its pixel format (a V4L2
+// four-character code), the name the user knows it by ("MJPG", "YUYV") and the
+// fastest frame rate it offers at that size (0 when the device tells none).
+struct TCaptureFormat {
+    uint32_t PixelFormat = 0;
+    std::string Name = {};
+    double FastestFps = 0;
+    bool operator==(const TCaptureFormat&) const = default;
+};
+
 // What became of a control change: the device's refusal for the user (empty when
 // it took the value), and the controls as the device now reports them: the one
 // set, or all of them when setting it may have changed others.
@@ -87,11 +97,12 @@ public:
     // to the driver without converting it; when the sink wants several frames ready
     // at once, the device hands over only the newest.
     virtual bool WantsFrame(const TFrameStamp& stamp) = 0;
-    // A wanted frame: packed 24-bit BGR, top row first, 3 * Width bytes a row, and
-    // for a deep format its samples at full depth.
-    // The sink may stop or destroy the device from inside this call.
-    virtual void TakeFrame(const uint8_t* bgrTopDown, TFrameSize size, const TFrameStamp& stamp,
-                           const TDeepFrame& deep) = 0;
+    // A wanted frame, already in the frame layout (FrameLayout.h): the device's
+    // conversion writes it so, and the sink hands it on without a copy. For a
+    // deep format, its samples at full depth beside. The sink may change the
+    // bytes in place (they are the device's until its next frame) and may stop
+    // or destroy the device from inside this call.
+    virtual void TakeFrame(uint8_t* frame, TFrameSize size, const TFrameStamp& stamp, const TDeepFrame& deep) = 0;
     // A wanted frame as the device delivered it, handed over just before it is
     // converted for TakeFrame; the bytes are valid during the call only. The sink
     // neither stops nor destroys the device from inside this call.
@@ -144,6 +155,16 @@ public:
     // A size the device refuses leaves the format as it was (and no message);
     // streaming goes on at the new size.
     virtual std::string SetFrameSize(TFrameSize size) = 0;
+    // The formats the device captures in at `size`, fastest first (of equally
+    // fast ones, in the device's order); empty for a device that has no choice.
+    virtual std::vector<TCaptureFormat> Formats(TFrameSize /*size*/) { return {}; }
+    // The pixel format captured in now; 0 for a device that has no choice.
+    virtual uint32_t PixelFormat() const { return 0; }
+    // Like SetFrameSize, capturing in `pixelFormat` (one of Formats(size)).
+    virtual std::string SetFormat(TFrameSize size, uint32_t /*pixelFormat*/) { return SetFrameSize(size); }
+    // What tells this camera from others across runs (its name and where it is
+    // plugged in); empty for a device whose choices are not kept.
+    virtual std::string Identity() const { return {}; }
     // The time between the frames the sink wants (0: as fast as they come). A device
     // that can set its own frame rate picks the slowest it offers that still keeps up.
     // May end in DeviceFailed, after which the device may be gone.

@@ -3,6 +3,7 @@
 
 #include "platform/capture/CaptureClock.h"
 #include "platform/capture/CaptureDialogRunner.h"
+#include "platform/capture/CaptureFormatMemory.h"
 #include "platform/capture/CaptureWindowRegistry.h"
 #include "platform/capture/FrameLayout.h"
 #include "platform/capture/TCaptureDriverList.h"
@@ -57,8 +58,28 @@ bool TCaptureWindow::Connect(int32_t index)
     device_ = std::move(device);
     deviceIndex_ = index;
     ++connection_;
+    ApplyKeptFormat();
     device_->SetFrameInterval(previewRate_);
     return true;
+}
+
+void TCaptureWindow::ApplyKeptFormat()
+{
+    const std::string camera = device_->Identity();
+    const TCaptureFormatMemory& memory = CaptureFormatMemory();
+    if (camera.empty() || !memory.Read)
+        return;
+    const std::optional<TKeptFormat> kept = ParseKeptFormat(memory.Read(camera));
+    if (!kept || (device_->FrameSize() == kept->Size && device_->PixelFormat() == kept->PixelFormat))
+        return;
+    const std::vector<TCaptureFormat> offered = device_->Formats(kept->Size);
+    // A camera that no longer offers it keeps its default.
+    if (std::none_of(offered.begin(), offered.end(),
+                     [&](const TCaptureFormat& format) { return format.PixelFormat == kept->PixelFormat; }))
+        return;
+    // The stream is off: a refusal leaves the format as it was, which is all
+    // that can come of it.
+    device_->SetFormat(kept->Size, kept->PixelFormat);
 }
 
 void TCaptureWindow::ConnectRecording(const std::string& fileName, TPictureCheck check)
@@ -211,22 +232,25 @@ bool TCaptureWindow::WantsFrame(const TFrameStamp& stamp)
     return throttle_.Take(stamp.TimeUs);
 }
 
-void TCaptureWindow::TakeFrame(const uint8_t* bgrTopDown, TFrameSize size, const TFrameStamp& stamp,
-                               const TDeepFrame& deep)
+void TCaptureWindow::TakeFrame(uint8_t* frame, TFrameSize size, const TFrameStamp& stamp, const TDeepFrame& deep)
 {
     const uint32_t bytes = FrameBytes(size);
     if (bytes == 0)
         return;
-    if (size != frameSize_) {
-        frame_.assign(bytes, 0);
-        frameSize_ = size;
+    if (recorder_ && !std::exchange(rawRecorded_, false)) {
+        // The frame layout keeps its rows bottom-up: the top row is the last.
+        const ptrdiff_t stride = FrameStride(size.Width);
+        RecordBgr(frame + stride * (size.Height - 1), -stride, size, stamp.TimeUs);
     }
-    if (recorder_ && !std::exchange(rawRecorded_, false))
-        RecordBgr(bgrTopDown, ptrdiff_t(size.Width) * 3, size, stamp.TimeUs);
-    CopyTopDownToBottomUp(bgrTopDown, size, frame_.data());
-    if (overlay_)
+    if (overlay_) {
+        // The overlay paints later, from a frame of its own; the device's is
+        // rewritten by its next frame.
+        frame_.assign(frame, frame + bytes);
+        frameSize_ = size;
         update();
-    Deliver(frame_.data(), bytes, stamp.TimeUs, deep);
+        frame = frame_.data();
+    }
+    Deliver(frame, bytes, stamp.TimeUs, deep);
 }
 
 void TCaptureWindow::TakeLaidOutFrame(uint8_t* frame, TFrameSize size)
@@ -361,17 +385,32 @@ bool TCaptureWindow::ShowFormatDialog()
         return false;
     const QPointer<TCaptureWindow> self(this);
     const uint64_t connection = connection_;
-    const QPointer<TFormatDialog> dialog = new TFormatDialog(device_->FrameSizes(), device_->FrameSize(), this);
+    auto formatsAt = [self, connection](TFrameSize size) {
+        if (self && self->device_ && self->connection_ == connection)
+            return self->device_->Formats(size);
+        return std::vector<TCaptureFormat>();
+    };
+    const QPointer<TFormatDialog> dialog =
+        new TFormatDialog(device_->FrameSizes(), device_->FrameSize(), device_->PixelFormat(), formatsAt, this);
     const int result = RunCaptureDialog(*dialog);
     if (!self || !dialog)
         return true;
     const TFrameSize choice = dialog->Choice();
+    const uint32_t formatChoice = dialog->FormatChoice();
     delete dialog.data();
     if (result != QDialog::Accepted || !device_ || connection_ != connection)
         return true;
-    const std::string failure = device_->SetFrameSize(choice);
-    if (!failure.empty())
+    const std::string failure =
+        formatChoice != 0 ? device_->SetFormat(choice, formatChoice) : device_->SetFrameSize(choice);
+    if (!failure.empty()) {
         Fail(failure);
+        return true;
+    }
+    // What the camera took is kept, for the next time it is connected.
+    const std::string camera = device_->Identity();
+    const TCaptureFormatMemory& memory = CaptureFormatMemory();
+    if (!camera.empty() && memory.Write && device_->PixelFormat() != 0)
+        memory.Write(camera, KeptFormatText({device_->FrameSize(), device_->PixelFormat()}));
     return true;
 }
 

@@ -66,8 +66,7 @@ protected:
 
 private:
     bool WantsFrame(const TFrameStamp& stamp) override;
-    void TakeFrame(const uint8_t* bgrTopDown, TFrameSize size, const TFrameStamp& stamp,
-                   const TDeepFrame& deep) override;
+    void TakeFrame(uint8_t* frame, TFrameSize size, const TFrameStamp& stamp, const TDeepFrame& deep) override;
     void TakeLaidOutFrame(uint8_t* frame, TFrameSize size) override;
     void TakeRawFrame(const TRawFrame& raw, const TFrameStamp& stamp) override;
     // Records a BGR frame, rows `stride` bytes apart from the top one.
@@ -80,6 +79,8 @@ private:
     // device failed (the window may be gone then).
     bool ApplyStreaming();
     void DropDevice();
+    // Puts a camera just connected in the format kept for it, when it still offers it.
+    void ApplyKeptFormat();
     // Ends the capture and warns; the window may be gone after it.
     void Fail(const std::string& message);
 
@@ -99,7 +100,7 @@ private:
     // clock of the first frame's stamp); empty until the first frame.
     std::optional<int64_t> streamStartUs_;
     TFrameSize frameSize_;
-    std::vector<uint8_t> frame_;  // the newest frame, reused for every frame
+    std::vector<uint8_t> frame_;  // with overlay on, the newest frame as the overlay shows it
     std::unique_ptr<TRecorder> recorder_;
     bool rawRecorded_ = false;  // the frame TakeFrame gets was recorded as delivered
     std::vector<uint8_t> recordRows_;  // a played frame top row first, for the recorder

@@ -14,8 +14,12 @@ double FramesPerTaken(uint32_t rateMs, double deviceSeconds)
 
 void TFrameThrottle::SetRate(uint32_t rateMs, double deviceIntervalSeconds)
 {
+    const double deviceSeconds = deviceIntervalSeconds > 0 ? deviceIntervalSeconds : 0;
+    if (rateSet_ && rateMs == rateMs_ && deviceSeconds == deviceSeconds_)
+        return;
+    rateSet_ = true;
     rateMs_ = rateMs;
-    deviceSeconds_ = deviceIntervalSeconds > 0 ? deviceIntervalSeconds : 0;
+    deviceSeconds_ = deviceSeconds;
     double gapUs = 750.0 * rateMs;
     if (deviceSeconds_ > 0) {
         const double frameUs = 1e6 * deviceSeconds_;

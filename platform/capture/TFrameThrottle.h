@@ -17,6 +17,7 @@
 class TFrameThrottle {
 public:
     // `rateMs` 0 lets every frame through; `deviceIntervalSeconds` 0 when unknown.
+    // Setting the rate it already has does nothing, so it may be called for every frame.
     void SetRate(uint32_t rateMs, double deviceIntervalSeconds);
     // Forgets the last frame let through (a new stream).
     void Reset() { last_.reset(); }
@@ -26,6 +27,7 @@ public:
     double Interval() const;
 
 private:
+    bool rateSet_ = false;
     uint32_t rateMs_ = 0;
     double deviceSeconds_ = 0;
     int64_t minimumGapUs_ = 0;

@@ -2,6 +2,7 @@
 #include "platform/controls/ShownImage.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/controls/ShownImageRows.h"
 #include "platform/cpu/CpuIsa.h"
@@ -100,6 +101,29 @@ void KeyArea(const TBitmap& picture, const QRect& area, uchar* out, qsizetype ou
         const uint8_t* src = picture.ScanLine(y) + 3 * area.left();
         auto* dst = reinterpret_cast<uint32_t*>(out + qsizetype(y - area.top()) * outStride);
         rows.Keyed(src, key, dst, area.width(), SlackAfter(picture, src + 3 * area.width()));
+    }
+}
+
+void BackdropArea(const TBitmap& picture, uint32_t backdrop, const QRect& area, uchar* out, qsizetype outStride)
+{
+    const ShownImageRows::TRowKernels& rows = ShownImageRows::Active();
+    const uint32_t key = KeyOf(picture);
+    // One row of the backdrop colour stands in for the picture beneath the
+    // keyed one; the kernels may read up to 16 bytes past its last pixel.
+    constexpr size_t kRowSlack = 16;
+    thread_local std::vector<uint8_t> plain;
+    const size_t rowBytes = 3 * size_t(std::max(area.width(), 0));
+    plain.resize(rowBytes + kRowSlack);
+    for (size_t i = 0; i + 2 < plain.size(); i += 3) {
+        plain[i] = uint8_t(backdrop);
+        plain[i + 1] = uint8_t(backdrop >> 8);
+        plain[i + 2] = uint8_t(backdrop >> 16);
+    }
+    for (int32_t y = area.top(); y < area.top() + area.height(); ++y) {
+        const uint8_t* src = picture.ScanLine(y) + 3 * area.left();
+        auto* dst = reinterpret_cast<uint32_t*>(out + qsizetype(y - area.top()) * outStride);
+        const size_t slack = std::min(kRowSlack, SlackAfter(picture, src + rowBytes));
+        rows.Overlaid(plain.data(), src, key, dst, area.width(), slack);
     }
 }
 

@@ -22,6 +22,10 @@ void ComposeArea(const TBitmap& picture, const TBitmap* overlay, const TOverlayM
 // fully transparent.
 void KeyArea(const TBitmap& picture, const QRect& area, uchar* out, qsizetype outStride);
 
+// The pixels of `area`, opaque, with the picture's key colour replaced by
+// `backdrop` (0x00RRGGBB): a keyed picture as it shows over a plain colour.
+void BackdropArea(const TBitmap& picture, uint32_t backdrop, const QRect& area, uchar* out, qsizetype outStride);
+
 // Whole pictures into `image` (RGB32, or premultiplied ARGB32 when keyed), whose
 // memory is reused while the size stays.
 void RenderOpaque(const TBitmap& picture, QImage& image);

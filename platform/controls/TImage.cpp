@@ -2,6 +2,7 @@
 #include "platform/controls/TImage.h"
 
 #include <QEvent>
+#include <QFrame>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -54,8 +55,35 @@ void TImage::SetTransparent(bool on)
 // the picture.
 void TImage::UpdateOpaque()
 {
-    setAttribute(Qt::WA_OpaquePaintEvent,
-                 !transparent_ && picture_.Width() >= width() && picture_.Height() >= height());
+    setAttribute(Qt::WA_OpaquePaintEvent, PaintsOpaque());
+}
+
+bool TImage::PaintsOpaque() const
+{
+    return (!transparent_ || PlainBackdrop()) && picture_.Width() >= width() && picture_.Height() >= height();
+}
+
+std::optional<uint32_t> TImage::PlainBackdrop() const
+{
+    const QWidget* parent = parentWidget();
+    if (!transparent_ || composedInto_ != nullptr || parent == nullptr || !parent->autoFillBackground())
+        return std::nullopt;
+    const auto* frame = qobject_cast<const QFrame*>(parent);
+    const bool paintsNothing = parent->metaObject() == &QWidget::staticMetaObject ||
+        (frame != nullptr && frame->metaObject() == &QFrame::staticMetaObject &&
+         frame->frameShape() == QFrame::NoFrame);
+    const QBrush& brush = parent->palette().brush(parent->backgroundRole());
+    if (!paintsNothing || brush.style() != Qt::SolidPattern || brush.color().alpha() != 255)
+        return std::nullopt;
+    for (const QObject* child : parent->children()) {
+        if (child == this)
+            break;
+        const auto* sibling = qobject_cast<const QWidget*>(child);
+        if (sibling != nullptr && !sibling->isWindow() && !sibling->isHidden() &&
+            sibling->geometry().intersects(geometry()))
+            return std::nullopt;
+    }
+    return brush.color().rgb() & 0xFFFFFFu;
 }
 
 void TImage::resizeEvent(QResizeEvent* event)
@@ -130,8 +158,17 @@ void TImage::PictureChanged()
 bool TImage::PaintDirect(QPainter& painter, const QRegion& region)
 {
     TDirectPaint paint;
-    if (transparent_ || !FindDirectPaint(painter, region, paint))
+    const std::optional<uint32_t> backdrop = PlainBackdrop();
+    if ((transparent_ && !backdrop) || !FindDirectPaint(painter, region, paint))
         return false;
+    if (backdrop) {
+        for (const QRect& area : paint.region) {
+            uchar* out = paint.image->bits() + qsizetype(area.top() + paint.offset.y()) * paint.image->bytesPerLine() +
+                qsizetype(area.left() + paint.offset.x()) * 4;
+            BackdropArea(picture_, *backdrop, area, out, paint.image->bytesPerLine());
+        }
+        return true;
+    }
     if (overlay_ != nullptr)
         overlay_->marks_->Refresh();
     const TBitmap* overlay = overlay_ != nullptr ? &overlay_->picture_ : nullptr;
@@ -144,10 +181,12 @@ bool TImage::PaintDirect(QPainter& painter, const QRegion& region)
     return true;
 }
 
-void TImage::RenderShown(const QRect& area)
+void TImage::RenderShown(const QRect& area, std::optional<uint32_t> backdrop)
 {
     uchar* out = shown_.bits() + qsizetype(area.top()) * shown_.bytesPerLine() + qsizetype(area.left()) * 4;
-    if (transparent_)
+    if (transparent_ && backdrop)
+        BackdropArea(picture_, *backdrop, area, out, shown_.bytesPerLine());
+    else if (transparent_)
         KeyArea(picture_, area, out, shown_.bytesPerLine());
     else
         ComposeArea(picture_, overlay_ != nullptr ? &overlay_->picture_ : nullptr,
@@ -158,15 +197,18 @@ void TImage::RenderShown(const QRect& area)
 void TImage::RefreshShown()
 {
     const QSize size(picture_.Width(), picture_.Height());
-    const QImage::Format format = transparent_ ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
-    if (shown_.size() != size || shown_.format() != format) {
+    const std::optional<uint32_t> backdrop = PlainBackdrop();
+    const QImage::Format format =
+        transparent_ && !backdrop ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    if (shown_.size() != size || shown_.format() != format || backdrop != shownBackdrop_) {
         shown_ = QImage(size, format);
+        shownBackdrop_ = backdrop;
         staleShown_.Add(kEverything);
     }
     if (overlay_ != nullptr)
         overlay_->marks_->Refresh();
     for (const TRect& area : staleShown_.Rects())
-        RenderShown(ToQRect(area).intersected(shown_.rect()));
+        RenderShown(ToQRect(area).intersected(shown_.rect()), backdrop);
     staleShown_.Clear();
 }
 
@@ -175,6 +217,15 @@ void TImage::paintEvent(QPaintEvent* event)
     if (composedInto_ != nullptr || picture_.Width() <= 0 || picture_.Height() <= 0)
         return;
     const QRegion region = event->region() & QRect(0, 0, picture_.Width(), picture_.Height());
+    // The parent's look changed since the widget said whether it paints every
+    // pixel: say it again and have the parent painted beneath where needed.
+    if (const bool opaque = PaintsOpaque(); testAttribute(Qt::WA_OpaquePaintEvent) != opaque) {
+        UpdateOpaque();
+        if (!opaque && parentWidget() != nullptr) {
+            parentWidget()->update(geometry());
+            return;
+        }
+    }
     QPainter painter(this);
     if (PaintDirect(painter, region))
         return;

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 #include "platform/controls/ClientAlign.h"
 #include "platform/controls/OverlayMarks.h"
@@ -20,7 +21,10 @@
 // transparent image laid over another lets it show through. A change repaints
 // only the area it touched; an opaque picture is written straight into what Qt
 // shows where it can be, else (and when transparent) the changed areas are
-// turned into a kept 32-bit image that is then drawn.
+// turned into a kept 32-bit image that is then drawn. A transparent picture
+// over a parent that shows one plain colour there is shown as an opaque one
+// with that colour for its key, so Qt neither paints the parent beneath nor
+// blends.
 class TImage : public QWidget {
     Q_OBJECT
 public:
@@ -64,11 +68,18 @@ protected:
 private:
     void PictureChanged();
     void UpdateOpaque();
+    // The colour that shows through a transparent picture, 0x00RRGGBB, when
+    // the parent paints nothing but that where this widget lies: a plain
+    // QWidget or frameless QFrame that fills itself with one solid colour, with
+    // no other child beneath this one. Empty otherwise.
+    std::optional<uint32_t> PlainBackdrop() const;
+    // Whether the widget paints all its pixels itself.
+    bool PaintsOpaque() const;
     void Stale(const TRect& area);
     void OverlayChanged(std::span<const TRect> areas, bool everywhere);
     bool PaintDirect(QPainter& painter, const QRegion& region);
     void RefreshShown();
-    void RenderShown(const QRect& area);
+    void RenderShown(const QRect& area, std::optional<uint32_t> backdrop);
 
     TBitmap picture_;
     bool autoSize_ = false;
@@ -78,6 +89,7 @@ private:
     QSize pictureSize_;  // picture size at the last change
     uint32_t pictureKey_ = 0;  // its bottom-left pixel then, 0x00RRGGBB
     QImage shown_;  // what paintEvent draws, rendered from the picture
+    std::optional<uint32_t> shownBackdrop_;  // the colour shown_ has for the key
     TChangedArea staleShown_;  // areas of shown_ behind the picture and overlay
     std::unique_ptr<TOverlayMarks> marks_;  // of this picture, when it is an overlay
     QPointer<TImage> overlay_;  // composed into this image

@@ -10,9 +10,12 @@
 // for the area they touched when it ends (also when an error ends the drawing):
 // a thousand strokes then ask the control that shows the bitmap for one repaint
 // of what they changed, not a thousand. Watching areas still see every change.
+// The notice is the box around the strokes, or up to `limit` rectangles
+// (TChangedArea) for marks spread over a large picture, such as curves.
 class TChangeBatch {
 public:
-    explicit TChangeBatch(TBitmap& bitmap) : bitmap_(bitmap), onChange_(std::exchange(bitmap.OnChange, nullptr))
+    explicit TChangeBatch(TBitmap& bitmap, size_t limit = 1)
+        : bitmap_(bitmap), onChange_(std::exchange(bitmap.OnChange, nullptr)), area_(limit)
     {
         bitmap_.Watch(&area_);
     }
@@ -29,5 +32,5 @@ public:
 private:
     TBitmap& bitmap_;
     std::function<void()> onChange_;
-    TChangedArea area_{1};  // one repaint of the box around the strokes
+    TChangedArea area_;
 };

@@ -11,7 +11,7 @@ namespace {
 class TNullSink final : public TFrameSink {
 public:
     bool WantsFrame(const TFrameStamp&) override { return true; }
-    void TakeFrame(const uint8_t*, TFrameSize, const TFrameStamp&, const TDeepFrame&) override {}
+    void TakeFrame(uint8_t*, TFrameSize, const TFrameStamp&, const TDeepFrame&) override {}
     void TakeLaidOutFrame(uint8_t*, TFrameSize) override { ++Frames; }
     void DeviceFailed(const std::string&) override {}
 

@@ -2,6 +2,7 @@
 #include "platform/capture/fake/TFakeCapture.h"
 
 #include "platform/capture/CaptureWarnings.h"
+#include "platform/capture/FrameLayout.h"
 
 #include <QDialog>
 
@@ -115,7 +116,14 @@ public:
             sink_->TakeRawFrame(
                 {newest->FourCc, FrameSize(), newest->Raw->data(), newest->Raw->size(), newest->BytesPerLine},
                 newest->Stamp);
-        sink_->TakeFrame(newest->BgrTopDown->data(), FrameSize(), newest->Stamp, {});
+        // The camera's conversion: the frame laid out in the device's own buffer.
+        const TFrameSize size = FrameSize();
+        const uint32_t bytes = FrameBytes(size);
+        if (bytes == 0 || newest->BgrTopDown->size() < size_t(size.Width) * size_t(size.Height) * 3)
+            throw std::invalid_argument("fake frame smaller than the format");
+        frame_.resize(bytes);
+        CopyTopDownToBottomUp(newest->BgrTopDown->data(), size, frame_.data());
+        sink_->TakeFrame(frame_.data(), size, newest->Stamp, {});
         return true;
     }
 
@@ -150,6 +158,7 @@ private:
     uint64_t lostFrames_ = 0;
     uint64_t droppedFrames_ = 0;
     bool lost_ = false;
+    std::vector<uint8_t> frame_;  // the frame handed over, in the frame layout
 };
 
 TFakeCaptureDriver::TFakeCaptureDriver(TFakeDriverSetup setup) : Setup(std::move(setup)) {}

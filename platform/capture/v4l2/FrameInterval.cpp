@@ -47,6 +47,17 @@ double IntervalMs(v4l2_fract interval)
     return interval.denominator == 0 ? 0 : 1000.0 * interval.numerator / interval.denominator;
 }
 
+std::optional<v4l2_fract> ShortestFrameInterval(const TFrameIntervals& offered)
+{
+    std::optional<v4l2_fract> shortest;
+    for (const v4l2_fract interval : offered.Discrete)
+        if (Valid(interval) && (!shortest || Shorter(interval, *shortest)))
+            shortest = interval;
+    if (offered.Range && Valid(offered.Range->min) && (!shortest || Shorter(offered.Range->min, *shortest)))
+        shortest = offered.Range->min;
+    return shortest;
+}
+
 std::optional<v4l2_fract> ChooseFrameInterval(const TFrameIntervals& offered, uint32_t wantedMs)
 {
     std::optional<v4l2_fract> keepingUp;

@@ -20,5 +20,7 @@ struct TFrameIntervals {
 // an interval less than a millisecond longer still counts as keeping up. Empty
 // when nothing is offered.
 std::optional<v4l2_fract> ChooseFrameInterval(const TFrameIntervals& offered, uint32_t wantedMs);
+// The shortest interval offered; empty when nothing valid is offered.
+std::optional<v4l2_fract> ShortestFrameInterval(const TFrameIntervals& offered);
 // Milliseconds of an interval; 0 for one with no denominator.
 double IntervalMs(v4l2_fract interval);

@@ -1,11 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/capture/v4l2/TV4l2Converter.h"
 
+#include "platform/capture/FrameLayout.h"
+#include "platform/capture/v4l2/CompressedFrame.h"
+#include "platform/capture/v4l2/YuyvToFrame.h"
+
 #include <libv4l-plugin.h>
 #include <libv4lconvert.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <iterator>
 
 namespace {
@@ -110,4 +115,24 @@ bool TV4l2Converter::Convert(const v4l2_format& source, const uint8_t* data, uin
     const int written =
         v4lconvert_convert(data_, &source, &target, const_cast<uint8_t*>(data), int(size), bgr.data(), int(bgr.size()));
     return written == int(target.fmt.pix.sizeimage);
+}
+
+bool TV4l2Converter::ConvertToFrame(const v4l2_format& source, const uint8_t* data, uint32_t size, uint8_t* frame)
+{
+    const v4l2_pix_format& pix = source.fmt.pix;
+    if (pix.width > INT32_MAX || pix.height > INT32_MAX)
+        return false;
+    const TFrameSize frameSize{int32_t(pix.width), int32_t(pix.height)};
+    if (pix.pixelformat == V4L2_PIX_FMT_YUYV) {
+        const uint32_t line = pix.bytesperline != 0 ? pix.bytesperline : 4 * ((pix.width + 1) / 2);
+        return YuyvToFrame(data, size, line, frameSize, frame);
+    }
+    // A frame TurboJPEG turns down goes to libv4lconvert, which may still read it.
+    if (IsJpegFormat(pix.pixelformat) && jpeg_.Decode(data, size, frameSize, frame))
+        return true;
+    topDown_.resize(size_t(pix.width) * pix.height * 3);
+    if (!Convert(source, data, size, topDown_))
+        return false;
+    CopyTopDownToBottomUp(topDown_.data(), frameSize, frame);
+    return true;
 }

@@ -52,6 +52,13 @@ std::string FourCc(uint32_t pixelFormat)
     return text;
 }
 
+template <size_t N>
+std::string CapabilityText(const uint8_t (&field)[N])
+{
+    const char* text = reinterpret_cast<const char*>(field);
+    return std::string(text, strnlen(text, N));
+}
+
 std::string ControlName(const v4l2_queryctrl& query)
 {
     const char* name = reinterpret_cast<const char*>(query.name);
@@ -157,12 +164,14 @@ std::unique_ptr<TV4l2Device> TV4l2Device::Open(std::shared_ptr<TV4l2Io> io, cons
         return nullptr;
     std::unique_ptr<TV4l2Device> device(
         new TV4l2Device(std::move(node), std::move(converter), options, path, DescribeNode(*capability).Name));
+    const std::string bus = CapabilityText(capability->bus_info);
+    device->identity_ = bus.empty() ? device->card_ : device->card_ + " @ " + bus;
     if (device->ReadFormat() != 0)
         return nullptr;
-    // Keep the device's format when the converter takes it as it is, or it is a
-    // deep one the program unpacks.
+    // Keep the device's format when it is the one the default takes, or a deep
+    // one the program unpacks.
     const TFrameSize size = device->FrameSize();
-    const std::optional<v4l2_format> best = device->deep_ ? device->format_ : device->converter_->SourceFormatFor(size);
+    const std::optional<v4l2_format> best = device->DefaultFormat(size);
     if (!best)
         return nullptr;
     if (best->fmt.pix.pixelformat != device->format_.fmt.pix.pixelformat ||
@@ -194,15 +203,56 @@ TFrameSize TV4l2Device::FrameSize() const
     return {int32_t(format_.fmt.pix.width), int32_t(format_.fmt.pix.height)};
 }
 
-int TV4l2Device::ApplyFormat(TFrameSize size)
+std::optional<v4l2_format> TV4l2Device::DefaultFormat(TFrameSize size)
 {
-    // A deep format stays: only the size changes.
-    std::optional<v4l2_format> source = deep_ ? format_ : converter_->SourceFormatFor(size);
     if (deep_) {
-        source->fmt.pix.width = uint32_t(size.Width);
-        source->fmt.pix.height = uint32_t(size.Height);
+        v4l2_format source = format_;
+        source.fmt.pix.width = uint32_t(size.Width);
+        source.fmt.pix.height = uint32_t(size.Height);
+        source.fmt.pix.bytesperline = 0;
+        source.fmt.pix.sizeimage = 0;
+        return source;
+    }
+    std::optional<v4l2_format> source = converter_->SourceFormatFor(size);
+    if (!source)
+        return std::nullopt;
+    const TFrameSize at{int32_t(std::min<uint32_t>(source->fmt.pix.width, INT32_MAX)),
+                        int32_t(std::min<uint32_t>(source->fmt.pix.height, INT32_MAX))};
+    const std::vector<TCaptureFormat> formats = Formats(at);
+    const auto picked = std::find_if(formats.begin(), formats.end(), [&](const TCaptureFormat& format) {
+        return format.PixelFormat == source->fmt.pix.pixelformat;
+    });
+    const double pickedFps = picked != formats.end() ? picked->FastestFps : 0;
+    if (!formats.empty() && formats.front().FastestFps > pickedFps) {
+        source->fmt.pix.pixelformat = formats.front().PixelFormat;
         source->fmt.pix.bytesperline = 0;
         source->fmt.pix.sizeimage = 0;
+    }
+    return source;
+}
+
+std::vector<TCaptureFormat> TV4l2Device::Formats(TFrameSize size)
+{
+    std::vector<TCaptureFormat> formats;
+    for (const TPixelFormatRate& rate : ReadFormatRates(*node_, size))
+        formats.push_back({rate.PixelFormat, FourCc(rate.PixelFormat), rate.FastestFps});
+    std::stable_sort(formats.begin(), formats.end(),
+                     [](const TCaptureFormat& a, const TCaptureFormat& b) { return a.FastestFps > b.FastestFps; });
+    return formats;
+}
+
+int TV4l2Device::ApplyFormat(TFrameSize size, std::optional<uint32_t> pixelFormat)
+{
+    std::optional<v4l2_format> source;
+    if (pixelFormat) {
+        source.emplace();
+        source->type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        source->fmt.pix.pixelformat = *pixelFormat;
+        source->fmt.pix.width = uint32_t(size.Width);
+        source->fmt.pix.height = uint32_t(size.Height);
+        source->fmt.pix.field = V4L2_FIELD_NONE;
+    } else {
+        source = DefaultFormat(size);
     }
     if (!source)
         return EINVAL;
@@ -229,7 +279,7 @@ int TV4l2Device::ReadFormat()
     jpeg_ = IsJpegFormat(format.fmt.pix.pixelformat);
     deep_ = DeepFormat(format.fmt.pix.pixelformat);
     deepShift_.reset();
-    bgr_.assign(size_t(width) * height * 3, 0);
+    frame_.assign(FrameBytes({int32_t(width), int32_t(height)}), 0);
     return 0;
 }
 
@@ -363,9 +413,19 @@ std::vector<TFrameSize> TV4l2Device::FrameSizes()
 
 std::string TV4l2Device::SetFrameSize(TFrameSize size)
 {
+    return ChangeFormat(size, std::nullopt);
+}
+
+std::string TV4l2Device::SetFormat(TFrameSize size, uint32_t pixelFormat)
+{
+    return ChangeFormat(size, pixelFormat);
+}
+
+std::string TV4l2Device::ChangeFormat(TFrameSize size, std::optional<uint32_t> pixelFormat)
+{
     const bool streaming = stream_.Running();
     Stop();
-    const int error = ApplyFormat(size);
+    const int error = ApplyFormat(size, pixelFormat);
     if (error == EBUSY)
         return CaptureDeviceBusy(card_);
     if (error != 0 && !MeansRefused(error))
@@ -463,7 +523,7 @@ void TV4l2Device::Deliver(const v4l2_buffer& buffer, const TFrameStamp& stamp)
         if (deep_)
             deep = {deepSamples_.data(), deep_->Channels, deep_->Bits};
         try {
-            sink_->TakeFrame(bgr_.data(), FrameSize(), stamp, deep);
+            sink_->TakeFrame(frame_.data(), FrameSize(), stamp, deep);
         } catch (...) {
             error = std::current_exception();
         }
@@ -483,7 +543,7 @@ bool TV4l2Device::Convert(const v4l2_buffer& buffer)
     const uint8_t* data = stream_.Data(buffer);
     const uint32_t used = stream_.UsedBytes(buffer);
     if (!deep_)
-        return converter_->Convert(format_, data, used, bgr_);
+        return converter_->ConvertToFrame(format_, data, used, frame_.data());
     if (!UnpackDeepFrame(format_.fmt.pix, data, used, deepSamples_))
         return false;
     // The rule 16-bit recordings are shown by: the smallest shift that brings the
@@ -494,7 +554,10 @@ bool TV4l2Device::Convert(const v4l2_buffer& buffer)
                                                   : *std::max_element(deepSamples_.begin(), deepSamples_.end());
         deepShift_ = ShiftFor16Bit(largest);
     }
-    DeepToBgr(deepSamples_, deep_->Channels, *deepShift_, bgr_);
+    DeepToBgr(deepSamples_, deep_->Channels, *deepShift_, deepBgr_);
+    if (deepBgr_.size() < size_t(format_.fmt.pix.width) * format_.fmt.pix.height * 3)
+        return false;
+    CopyTopDownToBottomUp(deepBgr_.data(), FrameSize(), frame_.data());
     return true;
 }
 

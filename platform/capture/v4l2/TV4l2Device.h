@@ -57,6 +57,10 @@ public:
     TControlResult SetControl(uint32_t id, int32_t value) override;
     std::vector<TFrameSize> FrameSizes() override;
     std::string SetFrameSize(TFrameSize size) override;
+    std::vector<TCaptureFormat> Formats(TFrameSize size) override;
+    uint32_t PixelFormat() const override { return format_.fmt.pix.pixelformat; }
+    std::string SetFormat(TFrameSize size, uint32_t pixelFormat) override;
+    std::string Identity() const override { return identity_; }
     void SetFrameInterval(uint32_t milliseconds) override;
     uint64_t DamagedFrames() const override { return damagedFrames_; }
     uint64_t LostFrames() const override { return lostFrames_; }
@@ -67,8 +71,17 @@ private:
     TV4l2Device(std::unique_ptr<TV4l2Node> node, std::unique_ptr<TV4l2Converter> converter, const TV4l2Options& options,
                 std::string path, std::string card);
 
-    // Puts the device in the format that converts best to `size`; 0 or the error number.
-    int ApplyFormat(TFrameSize size);
+    // The format to capture in at about `size` when the user chose none: of
+    // those libv4lconvert converts best, or, when another format offers a
+    // faster frame rate at that size, that one. libv4lconvert weighs sizes and
+    // USB bandwidth but not frame rates, and a webcam that sends 30 MJPEG frames
+    // a second may send 5 YUYV ones. A deep format stays: only the size changes.
+    std::optional<v4l2_format> DefaultFormat(TFrameSize size);
+    // Puts the device in `pixelFormat` at `size`, or without one in the
+    // default format; 0 or the error number.
+    int ApplyFormat(TFrameSize size, std::optional<uint32_t> pixelFormat = std::nullopt);
+    // Stops, applies the format and streams again as before; the message for the user or empty.
+    std::string ChangeFormat(TFrameSize size, std::optional<uint32_t> pixelFormat);
     // Takes the device's current format; 0 or the error number.
     int ReadFormat();
     // What the user is told when the current format does not convert; empty when it does.
@@ -86,7 +99,7 @@ private:
     // driver lost since the last one.
     TFrameStamp Stamp(const v4l2_buffer& buffer);
     void Deliver(const v4l2_buffer& buffer, const TFrameStamp& stamp);
-    // Converts a frame of the current format to bgr_ (and deepSamples_); false
+    // Converts a frame of the current format to frame_ (and deepSamples_); false
     // when it does not convert.
     bool Convert(const v4l2_buffer& buffer);
     // A streaming call failed: the device is lost or faulty; which may show only later.
@@ -101,6 +114,7 @@ private:
     TV4l2Options options_;
     std::string path_;
     std::string card_;
+    std::string identity_;
     TDeviceCaps caps_;
     v4l2_format format_{};
     bool compressed_ = false;
@@ -108,7 +122,8 @@ private:
     std::optional<TDeepFormat> deep_;  // the current format, when the program unpacks it
     std::vector<uint16_t> deepSamples_;  // the unpacked frame, reused
     std::optional<int32_t> deepShift_;  // the rule to 8 bits, fixed by the first frame of the format
-    std::vector<uint8_t> bgr_;  // the converted frame, reused
+    std::vector<uint8_t> frame_;  // the converted frame in the frame layout, reused
+    std::vector<uint8_t> deepBgr_;  // a deep frame reduced to 8 bits, top row first, reused
     TFrameSink* sink_ = nullptr;
     uint64_t streamStarts_ = 0;
     uint32_t wantedMs_ = 0;

@@ -2,6 +2,7 @@
 #include "platform/capture/v4l2/V4l2Query.h"
 
 #include "platform/capture/FrameLayout.h"
+#include "platform/capture/v4l2/DeepFormats.h"
 #include "platform/capture/v4l2/TV4l2Converter.h"
 
 #include <algorithm>
@@ -208,6 +209,26 @@ TFrameIntervals ReadFrameIntervals(const TV4l2Node& node, const v4l2_pix_format&
         intervals.Discrete.push_back(interval.discrete);
     }
     return intervals;
+}
+
+std::vector<TPixelFormatRate> ReadFormatRates(const TV4l2Node& node, TFrameSize size)
+{
+    std::vector<TPixelFormatRate> rates;
+    ForEachFormat(node, [&](const v4l2_fmtdesc& format) {
+        if (!TV4l2Converter::Converts(format.pixelformat) && !DeepFormat(format.pixelformat))
+            return;
+        std::vector<TFrameSize> sizes;
+        AddFormatSizes(node, format.pixelformat, sizes);
+        if (std::find(sizes.begin(), sizes.end(), size) == sizes.end())
+            return;
+        v4l2_pix_format pix{};
+        pix.pixelformat = format.pixelformat;
+        pix.width = uint32_t(size.Width);
+        pix.height = uint32_t(size.Height);
+        const std::optional<v4l2_fract> shortest = ShortestFrameInterval(ReadFrameIntervals(node, pix));
+        rates.push_back({format.pixelformat, shortest ? 1000 / IntervalMs(*shortest) : 0});
+    });
+    return rates;
 }
 
 bool IsCompressedFormat(const TV4l2Node& node, uint32_t pixelFormat)

@@ -26,6 +26,14 @@ std::optional<v4l2_queryctrl> QueryControl(const TV4l2Node& node, uint32_t id);
 // first, each once.
 // A format with a range of sizes offers the common sizes inside it and its largest.
 std::vector<TFrameSize> ReadFrameSizes(const TV4l2Node& node);
+// The pixel formats the node offers that the program can show, in the node's
+// order, each with its fastest frame rate at `size` (0 when the node tells
+// none); formats not offered at that size are left out.
+struct TPixelFormatRate {
+    uint32_t PixelFormat = 0;
+    double FastestFps = 0;
+};
+std::vector<TPixelFormatRate> ReadFormatRates(const TV4l2Node& node, TFrameSize size);
 // The frame intervals the node offers at `format`'s pixel format and size.
 TFrameIntervals ReadFrameIntervals(const TV4l2Node& node, const v4l2_pix_format& format);
 // Whether frames of this pixel format vary in length (JPEG and the like).

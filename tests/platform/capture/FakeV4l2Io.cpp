@@ -107,6 +107,12 @@ const std::vector<TFrameSize>& FakeV4l2Node::SizesFor(uint32_t pixelFormat) cons
     return found == SizesOf.end() ? Sizes : found->second;
 }
 
+const std::vector<v4l2_fract>& FakeV4l2Node::IntervalsFor(uint32_t pixelFormat, TFrameSize size) const
+{
+    const auto found = IntervalsAt.find({pixelFormat, size.Width, size.Height});
+    return found == IntervalsAt.end() ? Intervals : found->second;
+}
+
 bool FakeV4l2Node::Offers(uint32_t pixelFormat) const
 {
     return std::find(PixelFormats.begin(), PixelFormats.end(), pixelFormat) != PixelFormats.end();
@@ -288,11 +294,12 @@ int Formats(FakeV4l2Node& node, unsigned long request, void* argument)
         auto& interval = *static_cast<v4l2_frmivalenum*>(argument);
         const std::vector<TFrameSize>& sizes = node.SizesFor(interval.pixel_format);
         const TFrameSize size{int32_t(interval.width), int32_t(interval.height)};
+        const std::vector<v4l2_fract>& intervals = node.IntervalsFor(interval.pixel_format, size);
         if (!node.Offers(interval.pixel_format) || std::find(sizes.begin(), sizes.end(), size) == sizes.end() ||
-            interval.index >= node.Intervals.size())
+            interval.index >= intervals.size())
             return Failure(EINVAL);
         interval.type = V4L2_FRMIVAL_TYPE_DISCRETE;
-        interval.discrete = node.Intervals[interval.index];
+        interval.discrete = intervals[interval.index];
         return 0;
     }
     case VIDIOC_G_FMT: {
@@ -318,6 +325,12 @@ int Formats(FakeV4l2Node& node, unsigned long request, void* argument)
             node.Format = pixelFormat;
             node.Current = size;
             ++node.SetFormats;
+            // A format without the interval it had falls back to its first, as drivers do.
+            const std::vector<v4l2_fract>& intervals = node.IntervalsFor(pixelFormat, size);
+            if (!intervals.empty() && std::none_of(intervals.begin(), intervals.end(), [&](v4l2_fract i) {
+                    return i.numerator == node.Interval.numerator && i.denominator == node.Interval.denominator;
+                }))
+                node.Interval = intervals.front();
         } else {
             ++node.TryFormats;
         }
@@ -328,17 +341,17 @@ int Formats(FakeV4l2Node& node, unsigned long request, void* argument)
     case VIDIOC_G_PARM:
     case VIDIOC_S_PARM: {
         auto& parm = *static_cast<v4l2_streamparm*>(argument);
-        if (node.Intervals.empty() || parm.type != V4L2_BUF_TYPE_VIDEO_CAPTURE)
+        const std::vector<v4l2_fract>& intervals = node.IntervalsFor(node.CurrentFormat(), node.Current);
+        if (intervals.empty() || parm.type != V4L2_BUF_TYPE_VIDEO_CAPTURE)
             return Failure(ENOTTY);
         if (request == VIDIOC_S_PARM) {
             if (node.Streaming)
                 return Failure(EBUSY);
             // The nearest interval offered.
             const double wanted = Seconds(parm.parm.capture.timeperframe);
-            node.Interval =
-                *std::min_element(node.Intervals.begin(), node.Intervals.end(), [wanted](v4l2_fract a, v4l2_fract b) {
-                    return std::abs(Seconds(a) - wanted) < std::abs(Seconds(b) - wanted);
-                });
+            node.Interval = *std::min_element(intervals.begin(), intervals.end(), [wanted](v4l2_fract a, v4l2_fract b) {
+                return std::abs(Seconds(a) - wanted) < std::abs(Seconds(b) - wanted);
+            });
             ++node.SetParms;
         }
         parm.parm.capture = {};
@@ -578,6 +591,32 @@ int FakeV4l2Io::Poll(pollfd* fds, nfds_t count, int)
         ready += fds[i].revents != 0;
     }
     return ready;
+}
+
+FakeV4l2Node UsbWebcam()
+{
+    FakeV4l2Node node;
+    node.Card = "HD Webcam";
+    node.Driver = "uvcvideo";
+    constexpr TFrameSize kSizes[] = {{640, 480}, {1280, 720}, {1920, 1080}};
+    node.Sizes.assign(std::begin(kSizes), std::end(kSizes));
+    node.Current = kSizes[0];
+    node.PixelFormats = {V4L2_PIX_FMT_YUYV, V4L2_PIX_FMT_MJPEG};
+    // Frames a second, fastest first, as such cameras list them.
+    const std::vector<uint32_t> yuyvRates[] = {{30, 25, 20, 15, 10, 5}, {10, 5}, {5}};
+    const std::vector<uint32_t> mjpegRates = {30, 25, 20, 15, 10, 5};
+    const auto intervals = [](const std::vector<uint32_t>& rates) {
+        std::vector<v4l2_fract> list;
+        for (const uint32_t rate : rates)
+            list.push_back({1, rate});
+        return list;
+    };
+    for (size_t i = 0; i < std::size(kSizes); ++i) {
+        node.IntervalsAt[{V4L2_PIX_FMT_YUYV, kSizes[i].Width, kSizes[i].Height}] = intervals(yuyvRates[i]);
+        node.IntervalsAt[{V4L2_PIX_FMT_MJPEG, kSizes[i].Width, kSizes[i].Height}] = intervals(mjpegRates);
+    }
+    node.Interval = {1, 30};
+    return node;
 }
 
 std::vector<uint8_t> GreyYuyv(const std::vector<uint8_t>& luma, int width, uint32_t rowPadding)

@@ -53,6 +53,14 @@ struct FakeV4l2Node {
     uint32_t GrantedBuffers = 0;
     // Frame intervals offered at every size; empty: no frame rate control at all.
     std::vector<v4l2_fract> Intervals = {};
+    // Frame intervals of one format at one size, instead of Intervals.
+    struct FormatAtSize {
+        uint32_t PixelFormat;
+        int32_t Width;
+        int32_t Height;
+        auto operator<=>(const FormatAtSize&) const = default;
+    };
+    std::map<FormatAtSize, std::vector<v4l2_fract>> IntervalsAt = {};
     v4l2_fract Interval = {1, 30};
     // A manual control that is inactive (S_CTRL refused with EACCES) while its
     // automatic control is not at ManualValue; turning the automatic one on sets the
@@ -117,6 +125,7 @@ struct FakeV4l2Node {
 
     uint32_t CurrentFormat() const { return Format != 0 ? Format : PixelFormats.front(); }
     const std::vector<TFrameSize>& SizesFor(uint32_t pixelFormat) const;
+    const std::vector<v4l2_fract>& IntervalsFor(uint32_t pixelFormat, TFrameSize size) const;
     bool Offers(uint32_t pixelFormat) const;
     bool InactiveNow(uint32_t id) const;
     void SignalReadable();
@@ -149,6 +158,12 @@ private:
     std::map<void*, FakeV4l2Node*> mappings_;
     int unmapped_ = 0;
 };
+
+// A USB webcam as most are sold: MJPEG and YUYV at 640 x 480, 1280 x 720 and
+// 1920 x 1080, YUYV listed first and limited by the USB bandwidth (30, 10 and
+// 5 frames a second at most), MJPEG at 30 at every size. Its driver is
+// uvcvideo, and it tells no USB speed.
+FakeV4l2Node UsbWebcam();
 
 // The bytes of one row of `width` pixels in an uncompressed format, packing included.
 uint32_t PackedRowBytes(uint32_t pixelFormat, uint32_t width);

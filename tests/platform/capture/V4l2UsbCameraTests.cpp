@@ -5,6 +5,7 @@
 #include "CaptureTestSupport.h"
 #include "FakeV4l2Io.h"
 
+#include "platform/capture/CaptureFormatMemory.h"
 #include "platform/capture/CaptureWarnings.h"
 #include "platform/capture/CaptureWindowState.h"
 #include "platform/capture/VfwCapture.h"
@@ -21,6 +22,7 @@
 #include <fcntl.h>
 
 #include <cstring>
+#include <map>
 #include <optional>
 
 namespace {
@@ -461,3 +463,83 @@ TEST_F(UsbCameraTest, ANodeTheUserMayNotOpenIsListedWithTheReason)
     EXPECT_TRUE(capDriverConnect(window, 1));
 }
 }  // namespace
+
+// A webcam that tells no USB speed and offers MJPEG and YUYV at three sizes: at
+// each size the camera captures in the format with the fastest frame rate
+// there, MJPEG where YUYV is slower, the one libv4lconvert picks where both are
+// as fast.
+TEST_F(UsbCameraTest, TheDefaultFormatIsTheFastestAtTheChosenSize)
+{
+    struct TCase {
+        TFrameSize size;
+        uint32_t format;
+        uint32_t fps;
+    };
+    node_ = &io_->AddNode("/dev/video0", UsbWebcam());
+    const HWND window = NewWindow();
+    ASSERT_TRUE(capDriverConnect(window, 0));
+    for (const TCase& c : {TCase{{1920, 1080}, V4L2_PIX_FMT_MJPEG, 30}, TCase{{1280, 720}, V4L2_PIX_FMT_MJPEG, 30},
+                           TCase{{640, 480}, V4L2_PIX_FMT_YUYV, 30}}) {
+        SCOPED_TRACE(c.size.Width);
+        answer_ = [&](QDialog& dialog) {
+            auto* sizes = dialog.findChild<QComboBox*>("frameSize");
+            sizes->setCurrentIndex(sizes->findText(QString("%1 x %2").arg(c.size.Width).arg(c.size.Height)));
+            return int(QDialog::Accepted);
+        };
+        ASSERT_TRUE(capDlgVideoFormat(window));
+        EXPECT_EQ(node_->Current, c.size);
+        EXPECT_EQ(node_->CurrentFormat(), c.format);
+        ASSERT_TRUE(capPreview(window, true));
+        EXPECT_EQ(node_->Interval.denominator, c.fps);
+        ASSERT_TRUE(capPreview(window, false));
+    }
+    // Connected afresh at 1920 x 1080 in YUYV, as another program left it.
+    ASSERT_TRUE(capDriverDisconnect(window));
+    node_->Format = V4L2_PIX_FMT_YUYV;
+    node_->Current = {1920, 1080};
+    ASSERT_TRUE(capDriverConnect(window, 0));
+    EXPECT_EQ(node_->CurrentFormat(), uint32_t(V4L2_PIX_FMT_MJPEG));
+    EXPECT_TRUE(messages_.Warnings.empty());
+    DestroyWindow(window);
+}
+
+// The dialog lists the formats of the size chosen with their fastest rates; the
+// format the user picks is kept for that camera and put back when it is
+// connected again, unless the camera no longer offers it.
+TEST_F(UsbCameraTest, TheChosenFormatIsListedKeptAndReapplied)
+{
+    std::map<std::string, std::string> kept;
+    SetCaptureFormatMemory({[&](const std::string& camera) { return kept[camera]; },
+                            [&](const std::string& camera, const std::string& format) { kept[camera] = format; }});
+    node_ = &io_->AddNode("/dev/video0", UsbWebcam());
+    const HWND window = NewWindow();
+    ASSERT_TRUE(capDriverConnect(window, 0));
+    QStringList listed;
+    answer_ = [&](QDialog& dialog) {
+        auto* sizes = dialog.findChild<QComboBox*>("frameSize");
+        sizes->setCurrentIndex(sizes->findText("1920 x 1080"));
+        auto* formats = dialog.findChild<QComboBox*>("pixelFormat");
+        for (int i = 0; i < formats->count(); ++i)
+            listed << formats->itemText(i);
+        formats->setCurrentIndex(1);
+        return int(QDialog::Accepted);
+    };
+    ASSERT_TRUE(capDlgVideoFormat(window));
+    EXPECT_EQ(listed, QStringList({"MJPG, up to 30 frames/s", "YUYV, up to 5 frames/s"}));
+    EXPECT_EQ(node_->CurrentFormat(), uint32_t(V4L2_PIX_FMT_YUYV));
+    EXPECT_EQ(kept, (std::map<std::string, std::string>{{"HD Webcam @ platform:fake", "1920x1080 YUYV"}}));
+
+    for (const bool stillOffered : {true, false}) {
+        SCOPED_TRACE(stillOffered);
+        ASSERT_TRUE(capDriverDisconnect(window));
+        node_->Format = V4L2_PIX_FMT_MJPEG;
+        node_->Current = {640, 480};
+        if (!stillOffered)
+            node_->PixelFormats = {V4L2_PIX_FMT_MJPEG};
+        ASSERT_TRUE(capDriverConnect(window, 0));
+        EXPECT_EQ(node_->CurrentFormat(), stillOffered ? uint32_t(V4L2_PIX_FMT_YUYV) : uint32_t(V4L2_PIX_FMT_MJPEG));
+        EXPECT_EQ(node_->Current, (stillOffered ? TFrameSize{1920, 1080} : TFrameSize{640, 480}));
+    }
+    SetCaptureFormatMemory({});
+    DestroyWindow(window);
+}

@@ -91,6 +91,15 @@ TEST_P(ShownImageKernels, ComposedOpaqueAndKeyedPicturesMatchThePixelRule)
                 ASSERT_EQ(image.pixel(x, y), pixel == key ? 0u : 0xFF000000u | pixel) << w << "x" << h;
             }
 
+        // Over a plain colour: the key pixels take it, opaque, in any part.
+        TBitmap plain(w, h);
+        plain.Canvas().Brush.Color = TColor(10, 20, 30);
+        plain.Canvas().FillRect(plain.Canvas().ClipRect());
+        const QRect part(w / 3, h / 2, w - w / 3, h - h / 2);
+        QImage backdrop(part.size(), QImage::Format_RGB32);
+        BackdropArea(overlay, 0x0A141Eu, part, backdrop.bits(), backdrop.bytesPerLine());
+        EXPECT_EQ(backdrop, Reference(plain, &overlay).copy(part)) << w << "x" << h;
+
         // An overlay of another size covers only what it holds.
         TBitmap small(w / 2 + 1, h / 2 + 1);
         Marks(small);

@@ -58,6 +58,45 @@ TEST(TImage, TransparentHidesTheColourOfTheBottomLeftPixel)
     EXPECT_EQ(again.pixelColor(2, 0), QColor(255, 255, 255));
 }
 
+// Over a parent that shows one plain colour the picture paints every pixel
+// itself, that colour for its key; where anything else lies beneath, it leaves
+// its key pixels to what is painted there.
+TEST(TImage, TransparentOverAPlainParentPaintsOpaque)
+{
+    struct TCase {
+        const char* name;
+        bool autoFill;
+        bool siblingBeneath;
+        bool opaque;
+    };
+    for (const TCase& c : {TCase{"plain", true, false, true}, TCase{"not filled", false, false, false},
+                           TCase{"sibling beneath", true, true, false}}) {
+        SCOPED_TRACE(c.name);
+        QWidget parent;
+        parent.resize(3, 2);
+        parent.setAutoFillBackground(c.autoFill);
+        QPalette palette;
+        palette.setColor(QPalette::Window, QColor(0, 255, 0));
+        parent.setPalette(palette);
+        TImage beneath(&parent);
+        beneath.Picture().SetSize(3, 2);
+        beneath.Canvas().Brush.Color = clBlue;
+        beneath.Canvas().FillRect(beneath.Canvas().ClipRect());
+        beneath.setGeometry(0, 0, 3, 2);
+        beneath.setVisible(c.siblingBeneath);
+        TImage chart(&parent);
+        chart.SetAutoSize(true);
+        chart.SetTransparent(true);
+        chart.Picture().SetSize(3, 2);
+        chart.Canvas().SetPixel(1, 0, clRed);
+
+        const QImage shown = Shown(parent);
+        EXPECT_EQ(chart.testAttribute(Qt::WA_OpaquePaintEvent), c.opaque);
+        EXPECT_EQ(shown.pixelColor(1, 0), QColor(255, 0, 0));
+        EXPECT_EQ(shown.pixelColor(2, 1), c.siblingBeneath ? QColor(0, 0, 255) : QColor(0, 255, 0));
+    }
+}
+
 TEST(TImage, AnOverlayIsComposedIntoTheImageBeneath)
 {
     QWidget parent;

@@ -8,6 +8,7 @@
 
 #include "platform/raster/TBitmap.h"
 #include "platform/raster/TCanvas.h"
+#include "platform/raster/TChangeBatch.h"
 #include "platform/raster/TChangedArea.h"
 
 namespace {
@@ -156,6 +157,33 @@ TEST(ChangedArea, ManyRectanglesMergeButStayCovered)
     EXPECT_EQ(area.Rects().size(), 1u);
     area.Clear();
     EXPECT_TRUE(area.IsEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+// A batch tells its marks once at its end: as the box around them by default,
+// or, with a larger limit, as rectangles that cover them without the space
+// between two far-apart marks.
+TEST(ChangedArea, ABatchTellsItsMarksOnceAsOneBoxOrAsSeveralRectangles)
+{
+    for (const size_t limit : {size_t(1), TChangedArea::MaxRects}) {
+        SCOPED_TRACE(limit);
+        TBitmap bitmap(100, 100);
+        int notices = 0;
+        bitmap.OnChange = [&] { ++notices; };
+        {
+            const TChangeBatch batch(bitmap, limit);
+            bitmap.Canvas().SetPixel(1, 1, clRed);
+            bitmap.Canvas().SetPixel(90, 90, clRed);
+            EXPECT_EQ(notices, 0);
+        }
+        EXPECT_EQ(notices, 1);
+        const std::span<const TRect> told = bitmap.LastChange();
+        EXPECT_TRUE(Covered(told, 1, 1) && Covered(told, 90, 90));
+        EXPECT_EQ(Covered(told, 50, 50), limit == 1);
+    }
 }
 
 }  // namespace
