@@ -626,7 +626,7 @@ TEST_F(MainForm, TheExportDialogAsksForABaseNameAndSaysWhichFilesItWrites)
         ASSERT_NE(dialog, nullptr);
         seen = true;
         EXPECT_EQ(dialog->labelText(QFileDialog::FileName), "Основа имени:");
-        EXPECT_TRUE(dialog->windowTitle().contains("-track.csv, -msd.csv, -chart.png"))
+        EXPECT_TRUE(dialog->windowTitle().contains("-track.csv, -msd.csv, -msd.png"))
             << dialog->windowTitle().toStdString();
         ASSERT_FALSE(dialog->selectedFiles().isEmpty());
         EXPECT_TRUE(dialog->selectedFiles().first().startsWith(form->SuggestedExportBase().left(20)))
