@@ -68,6 +68,27 @@ TEST(MainFormRecording, StartsInTestModeWithARecordingAndPlaysItThroughTheToolba
     SetMessageSink(previous);
 }
 
+// A short walk of a well-seen particle, small enough to play in a moment.
+TExperimentSetup SmallWalk()
+{
+    TExperimentSetup setup;
+    setup.Width = 48;
+    setup.Height = 36;
+    setup.Frames = 12;
+    setup.Diffusion = 0.5;
+    setup.ParticleSigma = 2;
+    setup.Darkness = 0.8;
+    return setup;
+}
+
+// Writes `setup`'s walk as an FFV1 recording in `dir` and gives its name.
+std::string WriteSmallWalk(const QTemporaryDir& dir, const TExperimentSetup& setup)
+{
+    const std::string file = (dir.path() + "/walk.mkv").toStdString();
+    WriteVideo(file, "ffv1", MakeExperiment(setup));
+    return file;
+}
+
 // A replay after the end starts tracking afresh: the second run gives the same
 // track as the first, not the first with the second appended.
 TEST(MainFormRecording, PlayingAgainAfterTheEndStartsTheTrackAfresh)
@@ -76,15 +97,8 @@ TEST(MainFormRecording, PlayingAgainAfterTheEndStartsTheTrackAfresh)
     ASSERT_TRUE(dir.isValid());
     const TSettingsFileScope settings((dir.path() + "/korvan.ini").toStdString());
     TFakeCapture capture;
-    TExperimentSetup setup;
-    setup.Width = 48;
-    setup.Height = 36;
-    setup.Frames = 12;
-    setup.Diffusion = 0.5;
-    setup.ParticleSigma = 2;
-    setup.Darkness = 0.8;
-    const std::string file = (dir.path() + "/walk.mkv").toStdString();
-    WriteVideo(file, "ffv1", MakeExperiment(setup));
+    const TExperimentSetup setup = SmallWalk();
+    const std::string file = WriteSmallWalk(dir, setup);
     WriteIniString("General", "TestMode", "1");
     WriteIniString("General", "TestFile", file);
     WriteIniString("General", "FramesPerSec", "1000");
@@ -116,15 +130,8 @@ TEST(MainFormRecording, StepsContinueTheTrackAndSeeksStartItAfresh)
     ASSERT_TRUE(dir.isValid());
     const TSettingsFileScope settings((dir.path() + "/korvan.ini").toStdString());
     TFakeCapture capture;
-    TExperimentSetup setup;
-    setup.Width = 48;
-    setup.Height = 36;
-    setup.Frames = 12;
-    setup.Diffusion = 0.5;
-    setup.ParticleSigma = 2;
-    setup.Darkness = 0.8;
-    const std::string file = (dir.path() + "/walk.mkv").toStdString();
-    WriteVideo(file, "ffv1", MakeExperiment(setup));
+    const TExperimentSetup setup = SmallWalk();
+    const std::string file = WriteSmallWalk(dir, setup);
     WriteIniString("General", "TestMode", "1");
     WriteIniString("General", "TestFile", file);
     WriteIniString("General", "Mode", "SearchBrown");
