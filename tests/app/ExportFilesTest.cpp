@@ -39,11 +39,11 @@ TEST_F(ExportBase, TheRecordingsNameBesideItOrTheDate)
     const QDateTime now(QDate(2026, 12, 17), QTime(14, 5, 59));
     const std::pair<QString, QString> cases[] = {
         {folder + "brownian.mkv", folder + "brownian"}, {folder + "run.2.tif", folder + "run.2"},
-        {folder + "frames", folder + "frames"},         {"/no/such/folder/brownian.mkv", "/work/brownian"},
-        {"", "/work/korvan-2026-12-17-1405"},
+        {folder + "frames", folder + "frames"},         {"/no/such/folder/brownian.mkv", "/lab/brownian"},
+        {"", "/lab/korvan-2026-12-17-1405"},
     };
     for (const auto& [recording, suggested] : cases)
-        EXPECT_EQ(SuggestedExportBase(recording, now, "/work"), suggested) << recording.toStdString();
+        EXPECT_EQ(SuggestedExportBase(recording, now, "/lab"), suggested) << recording.toStdString();
 }
 
 }  // namespace
