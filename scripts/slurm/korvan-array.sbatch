@@ -19,7 +19,7 @@ task=$((10#$first + ${SLURM_ARRAY_TASK_ID:?run me as a task of a job array}))
 work=$PWD
 
 mapfile -d '' -t cwd <cwd
-mapfile -d '' -t command <command
+mapfile -d '' -t command <analyse-command
 mapfile -d '' -t recordings <recordings
 [ "$task" -lt ${#recordings[@]} ] || { echo "task $task: the list has ${#recordings[@]} recordings" >&2; exit 2; }
 
