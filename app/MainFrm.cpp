@@ -19,17 +19,17 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include "app/ExportFiles.h"
+#include "modes/ExportFiles.h"
 #include "app/RecordingCommands.h"
 #include "modes/SearchBrownUnit.h"
 #include "modes/SearchKlinUnit.h"
 #include "modes/SearchPhaseUnit.h"
 #include "platform/capture/VfwCapture.h"
 #include "platform/controls/MessageBox.h"
-#include "platform/profile/ReplaceFilesTogether.h"
 #include "settings/Calibration.h"
 #include "settings/OptionsFrm.h"
 #include "settings/ProgramFile.h"
+#include "settings/SelectionSetting.h"
 #include "settings/SettingsKeys.h"
 #include "video/TestFileDescription.h"
 #include "video/TestFileLookup.h"
@@ -114,7 +114,11 @@ TMainForm::TMainForm()
         TVideoMenuItems{MenuItem_VideoPreview, MenuItem_VideoOverlay, MenuItem_VideoSource, MenuItem_VideoFormat});
     VideoImageForm->hide();
     VideoImageForm->OnPlayback = [this](const TPlaybackStatus& status) { ShowPlayback(status); };
-    VideoImageForm->OnSelectionChanged = [this] { StepOnStillPicture(); };
+    // The selection drawn is kept for the batch command, which analyses with it.
+    VideoImageForm->OnSelectionChanged = [this] {
+        WriteIniString(kGeneralSelection, SelectionText(VideoImageForm->SelectionRect));
+        StepOnStillPicture();
+    };
     // A replay or a seek starts the working mode afresh on the frame it shows:
     // a track must not run on across frames that do not follow each other.
     VideoImageForm->OnRestart = [this] { ApplyMode(); };
@@ -526,24 +530,13 @@ void TMainForm::MenuItem_ExportClick()
     for (const char* ending : {".csv", ".png"})
         if (base.endsWith(ending, Qt::CaseInsensitive))
             base.chop(4);
-    QStringList paths;
-    std::vector<TFileToWrite> set;
-    for (const TExportFile& file : files) {
-        paths << base + QString::fromStdString(file.Suffix);
-        set.push_back({QFile::encodeName(paths.back()).toStdString(), file.Contents});
-    }
+    const QStringList paths = ExportPaths(base, files);
     QStringList existing = ExistingFiles(paths);
     for (QString& path : existing)
         path = QFileInfo(path).fileName();
     if (!existing.isEmpty() && !ConfirmReplaceDialog(this, existing))
         return;
-    const TFileSetOutcome outcome = ReplaceFilesTogether(set);
-    if (outcome.Error == 0)
-        return;
-    std::string message = ExportFailureText(paths[qsizetype(outcome.Failed)].toStdString(), outcome.Error);
-    if (outcome.Committed > 0)
-        message += " Записаны: " + paths.first(qsizetype(outcome.Committed)).join(", ").toStdString() + ".";
-    throw std::runtime_error(message);
+    WriteExportFiles(paths, files);
 }
 
 void TMainForm::MenuItem_FileExitClick()

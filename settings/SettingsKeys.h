@@ -36,6 +36,9 @@ inline constexpr TSettingKey kGeneralTestMode{"General", "TestMode"};
 inline constexpr TSettingKey kGeneralTestFile{"General", "TestFile"};
 // Recordings play at their recorded times (1, the default) or at FramesPerSec (0).
 inline constexpr TSettingKey kGeneralRecordedRate{"General", "RecordedRate"};
+// The selection the user last drew in the window, "X,Y,W,H" (SelectionSetting.h);
+// empty: none. The batch command takes it when it is given no selection.
+inline constexpr TSettingKey kGeneralSelection{"General", "Selection"};
 
 // Recording: the folder the last recording went to, the last recordings opened
 // or made (Recent1 the newest).

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/ExportFiles.h"
+#include "modes/ExportFiles.h"
 #include "tests/platform/profile/TempFiles.h"
 
 namespace {
