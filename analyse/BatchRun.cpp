@@ -217,11 +217,12 @@ void TBatchRun::WriteStepTimes()
 {
     if (options_.StepTimesFile.isEmpty())
         return;
-    std::string text = "file,frames,decode_s,frame_s,mode_s,rest_s\r\n";
+    std::string text = "file,frames,decode_s,frame_s,mode_s,loop_s,rest_s\r\n";
     for (const TAnalysisOutcome& outcome : outcomes_) {
         const TStepTimes& t = outcome.Times;
         text += CsvField(outcome.Row[TSummaryColumn::File]) + ',' + outcome.Row[TSummaryColumn::Frames] + ',' +
-            CsvNumber(t.Decode) + ',' + CsvNumber(t.Frame) + ',' + CsvNumber(t.Mode) + ',' + CsvNumber(t.Rest) + "\r\n";
+            CsvNumber(t.Decode) + ',' + CsvNumber(t.Frame) + ',' + CsvNumber(t.Mode) + ',' + CsvNumber(t.Loop) + ',' +
+            CsvNumber(t.Rest) + "\r\n";
     }
     text += "# wall_s = " + CsvNumber(double(clock_.elapsed()) / 1000) + ", jobs = " + std::to_string(options_.Jobs) +
         "\r\n";

@@ -45,7 +45,8 @@ std::string TProgressLine::Text(double seconds) const
         knownCount += total > 0;
     }
     std::string text = std::to_string(finished) + "/" + std::to_string(done_.size()) + " recordings";
-    if (seconds <= 0 || done == 0)
+    // The first second's rate says little yet.
+    if (seconds < 1 || done == 0)
         return text;
     const double rate = double(done) / seconds;
     char figures[64];

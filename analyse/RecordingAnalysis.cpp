@@ -239,7 +239,9 @@ void TAnalysis::Run()
     if (selection)
         Select(form, *selection);
     form.ClearOverlay();
+    const double modeStart = ThreadCpuSeconds();
     const std::unique_ptr<TSearchMode> mode = StartMode(form);
+    outcome_.Times.Mode += ThreadCpuSeconds() - modeStart;
     scope.ThrowError();
     if (recording)
         StepToTheEnd(form, scope);
@@ -305,10 +307,13 @@ void TAnalysis::StepToTheEnd(TVideoImageForm& form, TAnalysisScope& scope)
         }
     }
     // The reader's own threads decode: the time of every thread but this one.
-    const double others = (ProcessCpuSeconds() - processStart) - (ThreadCpuSeconds() - threadStart);
-    outcome_.Times.Decode = clock.Decode + others;
-    outcome_.Times.Frame = clock.Frame;
-    outcome_.Times.Mode = clock.Mode;
+    const double loop = ProcessCpuSeconds() - processStart;
+    const double others = loop - (ThreadCpuSeconds() - threadStart);
+    TStepTimes& times = outcome_.Times;
+    times.Decode = clock.Decode + others;
+    times.Frame = clock.Frame;
+    times.Mode += clock.Mode;
+    times.Loop = std::max(loop - times.Decode - times.Frame - clock.Mode, 0.0);
     capGetPlaybackPosition(form.CaptureWnd, &position);
     if (!position.Ended && (!job_.To || position.Frame < *job_.To))
         throw std::runtime_error("it could not be read beyond frame " + std::to_string(position.Frame) + " of " +
@@ -345,7 +350,6 @@ TAnalysisOutcome AnalyseRecording(const TAnalysisJob& job, const TFrameProgress&
         outcome.Row[TSummaryColumn::Error] = error.what();
     }
     outcome.Row[TSummaryColumn::Frames] = std::to_string(analysis.Frames());
-    const TStepTimes& times = outcome.Times;
-    outcome.Times.Rest = std::max(ProcessCpuSeconds() - start - times.Decode - times.Frame - times.Mode, 0.0);
+    outcome.Times.Rest = std::max(ProcessCpuSeconds() - start - outcome.Times.Steps(), 0.0);
     return outcome;
 }

@@ -25,12 +25,17 @@ struct TAnalysisJob {
 
 // The CPU time a recording took, by step, in seconds: decoding (with the
 // reader's own threads), the frame pipeline (smoothing and storing the frame),
-// the mode's step, and the rest (opening, the export, the program's start).
+// the mode's steps (its first included), what else the frames cost on their
+// way (the playback's bookkeeping, the progress), and the rest (the program's
+// start, opening the recording, the export).
 struct TStepTimes {
     double Decode = 0;
     double Frame = 0;
     double Mode = 0;
+    double Loop = 0;
     double Rest = 0;
+
+    double Steps() const { return Decode + Frame + Mode + Loop; }
 };
 
 struct TAnalysisOutcome {

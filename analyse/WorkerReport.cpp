@@ -25,7 +25,7 @@ std::string OutcomeLine(const TAnalysisOutcome& outcome)
     for (const std::string& field : outcome.Row.Fields)
         fields.append(QString::fromStdString(field));
     const TStepTimes& t = outcome.Times;
-    const QJsonObject object{{"row", fields}, {"times", QJsonArray{t.Decode, t.Frame, t.Mode, t.Rest}}};
+    const QJsonObject object{{"row", fields}, {"times", QJsonArray{t.Decode, t.Frame, t.Mode, t.Loop, t.Rest}}};
     return kOutcome + QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString() + '\n';
 }
 
@@ -51,10 +51,11 @@ std::optional<TAnalysisOutcome> ReadOutcomeLine(const QByteArray& line)
     const QJsonArray fields = object.value("row").toArray();
     const QJsonArray times = object.value("times").toArray();
     TAnalysisOutcome outcome;
-    if (fields.size() != qsizetype(outcome.Row.Fields.size()) || times.size() != 4)
+    if (fields.size() != qsizetype(outcome.Row.Fields.size()) || times.size() != 5)
         return std::nullopt;
     for (qsizetype i = 0; i < fields.size(); ++i)
         outcome.Row.Fields[size_t(i)] = fields[i].toString().toStdString();
-    outcome.Times = {times[0].toDouble(), times[1].toDouble(), times[2].toDouble(), times[3].toDouble()};
+    outcome.Times = {times[0].toDouble(), times[1].toDouble(), times[2].toDouble(), times[3].toDouble(),
+                     times[4].toDouble()};
     return outcome;
 }

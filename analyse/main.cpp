@@ -77,8 +77,7 @@ int RunWorker(const TAnalyseOptions& options)
     for (const std::string& warning : outcome.Warnings)
         std::fprintf(stderr, "%s: %s\n", qtName, warning.c_str());
     // The rest is all the process did besides the frames' steps.
-    TStepTimes& times = outcome.Times;
-    times.Rest = std::max(ProcessCpuSeconds() - times.Decode - times.Frame - times.Mode, 0.0);
+    outcome.Times.Rest = std::max(ProcessCpuSeconds() - outcome.Times.Steps(), 0.0);
     std::fputs(OutcomeLine(outcome).c_str(), stdout);
     std::fflush(stdout);
     return 0;

@@ -215,6 +215,22 @@ std::string TPlot::Svg() const
     return bytes.toStdString();
 }
 
+namespace {
+
+// The PDF writer stamps the document with the time it was made, so that two
+// exports of the same data would differ. The entry is blanked where it stands
+// (white space is allowed between a dictionary's entries, and no offset moves):
+// the same data give the same file, and the date is optional.
+void LeaveOutCreationDate(QByteArray& pdf)
+{
+    const qsizetype start = pdf.indexOf("/CreationDate (");
+    const qsizetype end = start < 0 ? -1 : pdf.indexOf(')', start);
+    if (end > start)
+        pdf.replace(start, end + 1 - start, QByteArray(end + 1 - start, ' '));
+}
+
+}  // namespace
+
 std::string TPlot::Pdf() const
 {
     QByteArray bytes;
@@ -231,5 +247,6 @@ std::string TPlot::Pdf() const
         const QRect page = painter.viewport();
         Draw(painter, QRectF(page), double(page.width()) / kWidth);
     }
+    LeaveOutCreationDate(bytes);
     return bytes.toStdString();
 }

@@ -33,5 +33,5 @@ public:
 
     std::string Png() const;  // 1600 x 1200 pixels
     std::string Svg() const;
-    std::string Pdf() const;  // one page, 160 x 120 mm
+    std::string Pdf() const;  // one page, 160 x 120 mm, without a creation date: the same plot, the same file
 };

@@ -130,7 +130,7 @@ TEST(WorkerReport, LinesCarryProgressAndOutcome)
     TAnalysisOutcome outcome;
     outcome.Row[TSummaryColumn::File] = "ü \"x\"\n,y.mkv";
     outcome.Row[TSummaryColumn::Error] = "line\nbreak";
-    outcome.Times = {1.5, 0.25, 2, 0.125};
+    outcome.Times = {1.5, 0.25, 2, 0.5, 0.125};
     const std::string line = OutcomeLine(outcome);
     ASSERT_EQ(line.find('\n'), line.size() - 1) << "one line";
     const std::optional<TAnalysisOutcome> read =

@@ -14,8 +14,10 @@
 #include "analyse/SummaryCsv.h"
 #include "app/MainFrm.h"
 #include "data/SyntheticExperiment.h"
+#include "modes/TrackPlots.h"
 #include "platform/capture/fake/TFakeCapture.h"
 #include "platform/controls/MessageBox.h"
+#include "settings/Calibration.h"
 #include "settings/OptionsFrm.h"
 #include "settings/SelectionSetting.h"
 #include "settings/SettingsKeys.h"
@@ -103,6 +105,11 @@ struct TWindowCase {
     int From, To;  // 0: not given
     std::vector<std::pair<TSettingKey, const char*>> Settings;
 };
+
+void PrintTo(const TWindowCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
 
 class BatchAgainstWindow : public testing::TestWithParam<TWindowCase> {};
 
@@ -265,6 +272,19 @@ TEST(BatchCommand, ABrokenRecordingFailsItsRecordOnly)
     for (const char* name : {"walk-track.csv", "walk-2-track.csv", "walk-r2.pdf", "walk-2-r2.pdf"})
         EXPECT_TRUE(out.contains(name)) << name;
     EXPECT_NE(out.at("walk-track.csv"), out.at("walk-2-track.csv"));
+}
+
+// A PDF plot carries no time of its making: the batch's equals the window's
+// whatever the second each was written in.
+TEST(BatchCommand, APdfPlotIsTheSameAtAnyTime)
+{
+    TTrackMeasurement measurement;
+    for (int step = 0; step < 5; ++step)
+        measurement.Add({double(step % 3), double(step / 2), 0.1, 0.1, true, false, step, false});
+    const std::string pdf = MsdPlot(measurement, ReadCalibration(0)).Pdf();
+    EXPECT_EQ(pdf.find("/CreationDate"), std::string::npos);
+    EXPECT_EQ(pdf.rfind("%PDF-", 0), 0u);
+    EXPECT_NE(pdf.find("startxref"), std::string::npos);
 }
 
 TEST(BatchCommand, UsageErrorsEndWithTwo)
