@@ -8,8 +8,9 @@
 # that fails is a row of the summary, as in a local run, so the task succeeds
 # when korvan-analyse wrote its summary (exit code 0 or 1); anything else (a
 # usage error, a crash, no summary) fails the task, and the merge job is
-# cancelled. Running a task again replaces its output:
-#   (cd DIR/.korvan-array.XXXXXX && sbatch --array=0 --output='task-%A_%a.log' korvan-array.sbatch N)
+# cancelled. The task's output goes to task-N.log in the job's folder. Running a
+# task again replaces its output:
+#   (cd DIR/.korvan-array.XXXXXX && sbatch --array=0 --output=/dev/null korvan-array.sbatch N)
 #SBATCH --ntasks=1
 #SBATCH --cpus-per-task=1
 set -euo pipefail
@@ -17,6 +18,7 @@ first=${1:-0}
 [[ $first =~ ^[0-9]+$ ]] || { echo "korvan-array.sbatch: FIRST is a number, not $first" >&2; exit 2; }
 task=$((10#$first + ${SLURM_ARRAY_TASK_ID:?run me as a task of a job array}))
 work=$PWD
+exec >>"task-$task.log" 2>&1
 
 mapfile -d '' -t cwd <cwd
 mapfile -d '' -t command <analyse-command
