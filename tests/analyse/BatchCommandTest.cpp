@@ -227,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(Recordings, BatchAgainstWindow, testing::Values(
                  {kGeneralHorzMAPeriod, "2"}, {kCalibrationMicronsPerPixel, "0.2"}}},
     TWindowCase{"WalkTrackingPart", false, "SearchBrown", {8, 6, 48, 36}, false, 5, 21, {}},
     TWindowCase{"WalkHyperbola", false, "SearchKlin", {4, 4, 56, 40}, false, 0, 0, {}}),
-    [](const testing::TestParamInfo<TWindowCase>& info) { return std::string(info.param.Name); });
+    [](const testing::TestParamInfo<TWindowCase>& param) { return std::string(param.param.Name); });
 // clang-format on
 
 // A folder of recordings with one broken file, more jobs than recordings, and
