@@ -179,8 +179,14 @@ TEST_P(BatchAgainstWindow, WritesTheWindowsExportByteForByte)
     }
     if (c.From > 0)
         arguments << "--from" << QString::number(c.From) << "--to" << QString::number(c.To);
+    QFile settingsBytes(settingsFile);
+    ASSERT_TRUE(settingsBytes.open(QIODevice::ReadOnly));
+    const QByteArray settingsBefore = settingsBytes.readAll();
+    settingsBytes.close();
     const TRun run = RunAnalyse(arguments << recording);
     EXPECT_EQ(run.ExitCode, 0) << run.Errors.toStdString();
+    ASSERT_TRUE(settingsBytes.open(QIODevice::ReadOnly));
+    EXPECT_EQ(settingsBytes.readAll(), settingsBefore) << "the settings file is only read";
     EXPECT_EQ(run.Errors, "") << "no progress line off a terminal";
 
     const std::map<QString, QByteArray> window = FolderContents(windowFolder);
