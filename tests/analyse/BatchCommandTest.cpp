@@ -179,8 +179,14 @@ TEST_P(BatchAgainstWindow, WritesTheWindowsExportByteForByte)
     }
     if (c.From > 0)
         arguments << "--from" << QString::number(c.From) << "--to" << QString::number(c.To);
+    QFile settingsBytes(settingsFile);
+    ASSERT_TRUE(settingsBytes.open(QIODevice::ReadOnly));
+    const QByteArray settingsBefore = settingsBytes.readAll();
+    settingsBytes.close();
     const TRun run = RunAnalyse(arguments << recording);
     EXPECT_EQ(run.ExitCode, 0) << run.Errors.toStdString();
+    ASSERT_TRUE(settingsBytes.open(QIODevice::ReadOnly));
+    EXPECT_EQ(settingsBytes.readAll(), settingsBefore) << "the settings file is only read";
     EXPECT_EQ(run.Errors, "") << "no progress line off a terminal";
 
     const std::map<QString, QByteArray> window = FolderContents(windowFolder);
@@ -227,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(Recordings, BatchAgainstWindow, testing::Values(
                  {kGeneralHorzMAPeriod, "2"}, {kCalibrationMicronsPerPixel, "0.2"}}},
     TWindowCase{"WalkTrackingPart", false, "SearchBrown", {8, 6, 48, 36}, false, 5, 21, {}},
     TWindowCase{"WalkHyperbola", false, "SearchKlin", {4, 4, 56, 40}, false, 0, 0, {}}),
-    [](const testing::TestParamInfo<TWindowCase>& info) { return std::string(info.param.Name); });
+    [](const testing::TestParamInfo<TWindowCase>& param) { return std::string(param.param.Name); });
 // clang-format on
 
 // A folder of recordings with one broken file, more jobs than recordings, and
