@@ -191,6 +191,8 @@ void BM_RecordFrame(benchmark::State& state, bool mjpeg)
     TMatroskaWriter writer(QDir(dir.path()).filePath(mjpeg ? "mjpeg.mkv" : "ffv1.mkv").toStdString());
     int64_t timeUs = 0;
     TimeOnTheWall(state, FrameBytes({kWidth, kHeight}), [&] { writer.Write(raw, timeUs += 33'333); });
+    // What the muxer still holds reaches the file: the size per frame is the stored one.
+    writer.Finish();
     state.counters["frame_kB"] = double(writer.Bytes()) / 1000 / double(std::max<int64_t>(writer.FramesWritten(), 1));
 }
 
