@@ -221,6 +221,7 @@ TEST_F(RecordingCommands, SaveFrameWritesTheDeliveredFrameBeforeSmoothing)
             WriteVideo(Path(c.Name), "ffv1", experiment);
         WriteIniString("General", "TestMode", "1");
         WriteIniString("General", "TestFile", Path(c.Name));
+        form.reset();
         Start();
         ASSERT_TRUE(form->Recording->MenuItem_VideoStepForward->isEnabled());
         form->Recording->MenuItem_VideoStepForward->trigger();  // frame 2
