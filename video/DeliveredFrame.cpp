@@ -23,13 +23,15 @@ void TDeliveredFrame::Keep(const VIDEOHDR& header, const TBitmap& stored, bool s
 {
     width_ = stored.Width();
     height_ = stored.Height();
-    const size_t bytes = std::min(size_t(header.dwBytesUsed), size_t(std::max(stored.ByteCount(), 0)));
-    if (smoothing && bytes == size_t(stored.ByteCount()))
-        frame_.assign(header.lpData, header.lpData + bytes);
+    // A frame of another size than the stored one (the format just changed)
+    // keeps nothing: its samples would not fit the stored frame's size.
+    const bool fits = stored.ByteCount() > 0 && size_t(header.dwBytesUsed) == size_t(stored.ByteCount());
+    if (smoothing && fits)
+        frame_.assign(header.lpData, header.lpData + header.dwBytesUsed);
     else
         frame_.clear();
-    const bool deep = header.lpDeepData != nullptr && (header.dwDeepChannels == 1 || header.dwDeepChannels == 3) &&
-        width_ > 0 && height_ > 0;
+    const bool deep =
+        fits && header.lpDeepData != nullptr && (header.dwDeepChannels == 1 || header.dwDeepChannels == 3);
     channels_ = deep ? int32_t(header.dwDeepChannels) : 0;
     if (deep)
         deep_.assign(header.lpDeepData, header.lpDeepData + size_t(width_) * size_t(height_) * size_t(channels_));
