@@ -43,9 +43,11 @@ std::optional<QString> RunOpenDialog(QWidget* parent, const QString& caption, co
     return picked.isEmpty() ? std::nullopt : std::optional(picked);
 }
 
+// `offered` ends in the frame's own suffix: .png, or .tif for a deep frame.
 std::optional<std::pair<QString, bool>> RunSnapshotDialog(QWidget* parent, const QString& offered)
 {
-    const QString frameOnly = "Кадр (*.png)", withView = "Кадр и вид с отметками (*.png)";
+    const QString suffix = QFileInfo(offered).suffix();
+    const QString frameOnly = "Кадр (*." + suffix + ")", withView = "Кадр и вид с отметками (*." + suffix + " *.png)";
     QString chosen = frameOnly;
     const QString picked =
         QFileDialog::getSaveFileName(parent, "Сохранить кадр", offered, frameOnly + ";;" + withView, &chosen);
@@ -74,20 +76,11 @@ QString RecordingOf(const QString& picked)
     return picked;
 }
 
-// The frame bitmap (24-bit, bottom-up rows) as a picture.
-QImage FrameImage(TBitmap& bitmap)
-{
-    QImage image(bitmap.Width(), bitmap.Height(), QImage::Format_BGR888);
-    for (int32_t y = 0; y < bitmap.Height(); ++y)
-        std::memcpy(image.scanLine(y), bitmap.ScanLine(y), size_t(bitmap.Width()) * 3);
-    return image;
-}
-
 // Written beside the file and renamed over it: a failed write leaves what was there.
-void SavePicture(const QImage& image, const QString& fileName)
+void SavePicture(const QImage& image, const QString& fileName, const char* format)
 {
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit())
+    if (image.isNull() || !file.open(QIODevice::WriteOnly) || !image.save(&file, format) || !file.commit())
         throw std::runtime_error("Не удалось записать \"" + fileName.toStdString() +
                                  "\": " + file.errorString().toStdString());
 }
@@ -302,19 +295,29 @@ void TRecordingCommands::RebuildRecent()
     }
 }
 
+// The frame as delivered, before smoothing: PNG for 8-bit frames, 16-bit TIFF
+// for deeper ones; the view as shown (frame and marks) beside it on request.
 void TRecordingCommands::MenuItem_VideoSnapshotClick()
 {
+    const bool deep = VideoImageForm->Delivered.Deep();
+    const QString suffix = deep ? ".tif" : ".png";
     const QString folder = QString::fromStdString(ReadIniString(kRecordingFolder, QDir::homePath().toStdString()));
     const QString offered =
-        QDir(folder).filePath("korvan-" + QDateTime::currentDateTime().toString("yyyy-MM-dd-HHmmss") + ".png");
+        QDir(folder).filePath("korvan-" + QDateTime::currentDateTime().toString("yyyy-MM-dd-HHmmss") + suffix);
     const std::optional<std::pair<QString, bool>> picked = SnapshotDialog(host_.Window, offered);
     if (!picked)
         return;
     QString base = picked->first;
-    if (base.endsWith(".png", Qt::CaseInsensitive))
-        base.chop(4);
-    SavePicture(FrameImage(VideoImageForm->FrameBitmap()), base + ".png");
-    if (picked->second)
-        SavePicture(VideoImageForm->ImageData->grab().toImage().convertToFormat(QImage::Format_RGB888),
-                    base + "-вид.png");
+    for (const char* known : {".png", ".tif", ".tiff"})
+        if (base.endsWith(known, Qt::CaseInsensitive)) {
+            base.chop(qsizetype(std::strlen(known)));
+            break;
+        }
+    SavePicture(VideoImageForm->Delivered.Picture(VideoImageForm->FrameBitmap()), base + suffix, deep ? "TIFF" : "PNG");
+    if (picked->second) {
+        TImage& shown = *VideoImageForm->ImageData;
+        // The form paints the frame and the overlay of marks above it.
+        const QImage view = VideoImageForm->grab(shown.geometry()).toImage().convertToFormat(QImage::Format_RGB888);
+        SavePicture(view, base + "-вид.png", "PNG");
+    }
 }

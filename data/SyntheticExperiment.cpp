@@ -157,7 +157,7 @@ void Drain(AVCodecContext* codec, AVFormatContext* output, AVStream* stream, AVP
 }  // namespace
 
 void WriteVideo(const std::string& path, const std::string& codecName, const TExperiment& experiment,
-                const std::string& pixelFormat)
+                const std::string& pixelFormat, int keyFrameEvery)
 {
     const TExperimentSetup& s = experiment.Setup;
     AVFormatContext* raw = nullptr;
@@ -188,7 +188,8 @@ void WriteVideo(const std::string& path, const std::string& codecName, const TEx
     context->pix_fmt = format;
     context->time_base = {1, 25};
     context->framerate = {25, 1};
-    context->gop_size = 1;
+    context->gop_size = std::max(keyFrameEvery, 1);
+    context->max_b_frames = 0;
     context->flags |= AV_CODEC_FLAG_BITEXACT;
     // FFV1 decodes in parallel only what was written in slices (version 3).
     if (codec->id == AV_CODEC_ID_FFV1 && s.Width >= 16 && s.Height >= 16) {

@@ -36,8 +36,9 @@ void WriteTiffStack(const std::string& path, const TExperiment& experiment);
 // The container follows the file name (.avi, .mkv, .mov, .mp4, ...); codec
 // "ffv1", "rawvideo", "mjpeg", ... frames at 25 per second. The frames are
 // stored in `pixelFormat` (FFmpeg's name: "yuv420p", "nv12", ...), or when it
-// is empty in the experiment's own format where the codec takes it.
+// is empty in the experiment's own format where the codec takes it; a key
+// frame every `keyFrameEvery` frames, the others depending on the ones before.
 void WriteVideo(const std::string& path, const std::string& codec, const TExperiment& experiment,
-                const std::string& pixelFormat = {});
+                const std::string& pixelFormat = {}, int keyFrameEvery = 1);
 // "frame,x,y" and one line per frame, frame 1 first.
 void WritePositions(const std::string& path, const TExperiment& experiment);

@@ -24,13 +24,16 @@ void TVideoImageForm::StoreFrame(VIDEOHDR* header)
     const int32_t stride = frame.Stride();
     const size_t used = header->dwBytesUsed;
 
-    if (ReadIniBool(kGeneralHorzMA, false))
+    const bool horizontal = ReadIniBool(kGeneralHorzMA, false);
+    const bool inTime = ReadIniBool(kGeneralTimeMA, false);
+    Delivered.Keep(*header, frame, horizontal || inTime);
+    if (horizontal)
         SmoothHorizontally(header->lpData, w, h, stride, used, ReadIniInt(kGeneralHorzMAPeriod, 1));
     // The stored frame is the other operand of the average and the target of
     // the copy: only the bytes both buffers hold take part. The average and the
     // copy go in one sweep.
     const size_t stored = std::min(used, size_t(frame.ByteCount()));
-    if (ReadIniBool(kGeneralTimeMA, false))
+    if (inTime)
         SmoothInTimeAndStore(header->lpData, frame.Bits(), stored, ReadIniInt(kGeneralTimeMAPeriod, 5));
     else if (stored > 0)
         std::memcpy(frame.Bits(), header->lpData, stored);

@@ -14,6 +14,7 @@
 #include "platform/controls/TPaintBox.h"
 #include "platform/raster/TCanvas.h"
 #include "platform/raster/TChangedArea.h"
+#include "video/DeliveredFrame.h"
 #include "video/PlaybackStatus.h"
 #include "video/VideoMenu.h"
 
@@ -81,6 +82,8 @@ public:
 
     // The frame bitmap, in image coordinates through its canvas.
     TBitmap& FrameBitmap() { return ImageData->Picture(); }
+    // The frame last stored as the source delivered it, before smoothing.
+    TDeliveredFrame Delivered;
 
     void ImageControlMouseDown(TImage* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     void ImageControlMouseMove(TImage* sender, Qt::KeyboardModifiers shift, int x, int y);

@@ -278,6 +278,7 @@ void TVideoImageForm::SizeFromVideoFormat()
 void TVideoImageForm::LoadTestImage(const std::string& fileName)
 {
     ReadTestImage(fileName, FrameBitmap());
+    Delivered.Clear();
     UpdateLayout();
 }
 

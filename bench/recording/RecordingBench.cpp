@@ -190,7 +190,21 @@ void BM_RecordFrame(benchmark::State& state, bool mjpeg)
                   mjpeg ? 0u : uint32_t(kWidth * 2)};
     TMatroskaWriter writer(QDir(dir.path()).filePath(mjpeg ? "mjpeg.mkv" : "ffv1.mkv").toStdString());
     int64_t timeUs = 0;
-    TimeOnTheWall(state, FrameBytes({kWidth, kHeight}), [&] { writer.Write(raw, timeUs += 33'333); });
+    // The first frame opens the encoder and writes the header (libavcodec's FFV1
+    // encoder also zeroes its worst-case packet buffer then): timed on its own.
+    const double firstStart = WallSeconds();
+    writer.Write(raw, timeUs);
+    state.counters["first_ms"] = 1000 * (WallSeconds() - firstStart);
+    // The recorder hands the muxer's clusters to the file every half second: every
+    // 15 frames of a 30 frames per second camera, timed with them.
+    int64_t frames = 0;
+    TimeOnTheWall(state, FrameBytes({kWidth, kHeight}), [&] {
+        writer.Write(raw, timeUs += 33'333);
+        if (++frames % 15 == 0)
+            writer.Flush();
+    });
+    // What the muxer still holds reaches the file: the size per frame is the stored one.
+    writer.Finish();
     state.counters["frame_kB"] = double(writer.Bytes()) / 1000 / double(std::max<int64_t>(writer.FramesWritten(), 1));
 }
 

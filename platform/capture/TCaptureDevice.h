@@ -108,9 +108,10 @@ public:
     // neither stops nor destroys the device from inside this call.
     virtual void TakeRawFrame(const TRawFrame& /*raw*/, const TFrameStamp& /*stamp*/) {}
     // A frame of a source that paces itself (a recording played at the preview
-    // rate), already in the frame layout (FrameLayout.h). The sink may change the
-    // bytes in place and may stop or destroy the device from inside this call.
-    virtual void TakeLaidOutFrame(uint8_t* frame, TFrameSize size) = 0;
+    // rate), already in the frame layout (FrameLayout.h); for a deep recording,
+    // its samples at full depth beside. The sink may change the bytes in place
+    // and may stop or destroy the device from inside this call.
+    virtual void TakeLaidOutFrame(uint8_t* frame, TFrameSize size, const TDeepFrame& deep) = 0;
     // The device stopped working; `message` tells the user. The device has stopped
     // streaming and makes this its last call; the sink may destroy it.
     virtual void DeviceFailed(const std::string& message) = 0;

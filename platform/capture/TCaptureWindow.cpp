@@ -253,7 +253,7 @@ void TCaptureWindow::TakeFrame(uint8_t* frame, TFrameSize size, const TFrameStam
     Deliver(frame, bytes, stamp.TimeUs, deep);
 }
 
-void TCaptureWindow::TakeLaidOutFrame(uint8_t* frame, TFrameSize size)
+void TCaptureWindow::TakeLaidOutFrame(uint8_t* frame, TFrameSize size, const TDeepFrame& deep)
 {
     const uint32_t bytes = FrameBytes(size);
     if (bytes == 0)
@@ -283,7 +283,7 @@ void TCaptureWindow::TakeLaidOutFrame(uint8_t* frame, TFrameSize size)
         const ptrdiff_t stride = FrameStride(size.Width);
         RecordBgr(frame + stride * (size.Height - 1), -stride, size, nowUs);
     }
-    Deliver(frame, bytes, nowUs);
+    Deliver(frame, bytes, nowUs, deep);
 }
 
 void TCaptureWindow::TakeRawFrame(const TRawFrame& raw, const TFrameStamp& stamp)

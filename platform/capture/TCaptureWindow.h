@@ -67,7 +67,7 @@ protected:
 private:
     bool WantsFrame(const TFrameStamp& stamp) override;
     void TakeFrame(uint8_t* frame, TFrameSize size, const TFrameStamp& stamp, const TDeepFrame& deep) override;
-    void TakeLaidOutFrame(uint8_t* frame, TFrameSize size) override;
+    void TakeLaidOutFrame(uint8_t* frame, TFrameSize size, const TDeepFrame& deep) override;
     void TakeRawFrame(const TRawFrame& raw, const TFrameStamp& stamp) override;
     // Records a BGR frame, rows `stride` bytes apart from the top one.
     void RecordBgr(const uint8_t* top, ptrdiff_t stride, TFrameSize size, int64_t timeUs);

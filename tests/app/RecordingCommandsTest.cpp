@@ -15,6 +15,7 @@
 #include "modes/SearchBrownUnit.h"
 #include "platform/capture/FrameLayout.h"
 #include "platform/capture/fake/TFakeCapture.h"
+#include "platform/capture/recording/FrameConversion.h"
 #include "platform/capture/recording/RecordingFile.h"
 #include "platform/controls/MessageBox.h"
 #include "settings/OptionsFrm.h"
@@ -192,6 +193,68 @@ TEST_F(RecordingCommands, SaveFrameWritesTheFrameAndTheViewAsPictures)
         for (int x = 0; x < 8; ++x)
             EXPECT_EQ(frame.pixel(x, y), test.pixel(x, y)) << x << ", " << y;
     EXPECT_EQ(QImage(dir.path() + "/shot-вид.png").size(), test.size());
+}
+
+// Save frame writes the frame as the recording delivered it, not as smoothing
+// left it: 8-bit frames as PNG, 16-bit ones as 16-bit TIFF keeping every sample.
+TEST_F(RecordingCommands, SaveFrameWritesTheDeliveredFrameBeforeSmoothing)
+{
+    WriteIniString("General", "HorzMA", "1");
+    WriteIniString("General", "HorzMAPeriod", "5");
+    WriteIniString("General", "TimeMA", "1");
+    const struct {
+        const char* Name;
+        int32_t Bits;
+        const char* Suffix;
+    } cases[] = {{"grey8.mkv", 8, ".png"}, {"grey16.mkv", 16, ".tif"}, {"grey16.tif", 16, ".tif"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TExperimentSetup setup;
+        setup.Width = 40;
+        setup.Height = 30;
+        setup.Frames = 3;
+        setup.Bits = c.Bits;
+        const TExperiment experiment = MakeExperiment(setup);
+        if (QString(c.Name).endsWith(".tif"))
+            WriteTiffStack(Path(c.Name), experiment);
+        else
+            WriteVideo(Path(c.Name), "ffv1", experiment);
+        WriteIniString("General", "TestMode", "1");
+        WriteIniString("General", "TestFile", Path(c.Name));
+        form.reset();
+        Start();
+        ASSERT_TRUE(form->Recording->MenuItem_VideoStepForward->isEnabled());
+        form->Recording->MenuItem_VideoStepForward->trigger();  // frame 2
+        const QString base = dir.path() + "/" + QString(c.Name).replace('.', '-');
+        form->Recording->SnapshotDialog = [&](QWidget*, const QString& offered) {
+            EXPECT_TRUE(offered.endsWith(c.Suffix)) << offered.toStdString();
+            return std::optional(std::pair(base + c.Suffix, true));
+        };
+        form->Recording->MenuItem_VideoSnapshot->trigger();
+        ASSERT_TRUE(messages.empty()) << messages.front();
+        const QImage shot(base + c.Suffix);
+        ASSERT_EQ(shot.size(), QSize(40, 30));
+        const std::vector<uint16_t>& delivered = experiment.Frames[1];
+        const TBitmap& stored = VideoImageForm->FrameBitmap();
+        const auto& first = experiment.Frames[0];
+        const int32_t shift = c.Bits == 8 ? 0 : ShiftFor16Bit(*std::max_element(first.begin(), first.end()));
+        int smoothed = 0, different = 0;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x) {
+                const uint16_t sample = delivered[size_t(y) * 40 + size_t(x)];
+                if (c.Bits == 8)
+                    different += shot.pixel(x, y) != qRgb(sample, sample, sample);
+                else
+                    different += reinterpret_cast<const uint16_t*>(shot.constScanLine(y))[x] != sample;
+                smoothed += stored.ScanLine(y)[3 * x] != std::min(sample >> shift, 255);
+            }
+        EXPECT_EQ(different, 0);
+        if (c.Bits == 16) {
+            EXPECT_EQ(shot.format(), QImage::Format_Grayscale16);
+        }
+        EXPECT_GT(smoothed, 0) << "the frame shown is smoothed, the one saved is not";
+        EXPECT_EQ(QImage(base + "-вид.png").size(), QSize(40, 30));
+    }
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ class TNullSink final : public TFrameSink {
 public:
     bool WantsFrame(const TFrameStamp&) override { return true; }
     void TakeFrame(uint8_t*, TFrameSize, const TFrameStamp&, const TDeepFrame&) override {}
-    void TakeLaidOutFrame(uint8_t*, TFrameSize) override { ++Frames; }
+    void TakeLaidOutFrame(uint8_t*, TFrameSize, const TDeepFrame&) override { ++Frames; }
     void DeviceFailed(const std::string&) override {}
 
     int Frames = 0;

@@ -16,6 +16,7 @@ struct TFfmpegFree {
     void operator()(AVFrame* frame) const { av_frame_free(&frame); }
     void operator()(AVPacket* packet) const { av_packet_free(&packet); }
     void operator()(SwsContext* context) const { sws_freeContext(context); }
+    void operator()(AVBufferPool* pool) const { av_buffer_pool_uninit(&pool); }
     // A context made by avio_alloc_context, with the buffer it reads into.
     void operator()(AVIOContext* io) const
     {
@@ -47,3 +48,4 @@ using TAvFrame = std::unique_ptr<AVFrame, TFfmpegFree>;
 using TAvPacket = std::unique_ptr<AVPacket, TFfmpegFree>;
 using TAvScale = std::unique_ptr<SwsContext, TFfmpegFree>;
 using TAvIo = std::unique_ptr<AVIOContext, TFfmpegFree>;
+using TAvBufferPool = std::unique_ptr<AVBufferPool, TFfmpegFree>;

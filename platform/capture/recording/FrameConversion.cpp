@@ -107,3 +107,34 @@ int32_t ShiftFor16Bit(uint16_t largest)
         ++shift;
     return shift;
 }
+
+void TDeepSamples::Keep(const uint8_t* source, ptrdiff_t stride, TSampleLayout layout, bool bigEndian, TFrameSize size)
+{
+    const bool grey = layout.Red == layout.Green && layout.Green == layout.Blue;
+    Channels = grey ? 1 : 3;
+    Samples.resize(size_t(size.Width) * size_t(size.Height) * size_t(Channels));
+    uint16_t* out = Samples.data();
+    for (int32_t y = 0; y < size.Height; ++y) {
+        const uint8_t* in = source + ptrdiff_t(y) * stride;
+        for (int32_t x = 0; x < size.Width; ++x, in += 2 * layout.Step) {
+            *out++ = Load16(in + 2 * layout.Red, bigEndian);
+            if (!grey) {
+                *out++ = Load16(in + 2 * layout.Green, bigEndian);
+                *out++ = Load16(in + 2 * layout.Blue, bigEndian);
+            }
+        }
+    }
+}
+
+void TDeepSamples::Clear()
+{
+    Samples.clear();
+    Channels = 0;
+}
+
+TDeepFrame TDeepSamples::View() const
+{
+    if (Samples.empty())
+        return {};
+    return {Samples.data(), Channels, 16};
+}

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // Conversions of decoded pictures into the frame layout (FrameLayout.h) in one
 // pass: 24-bit BGR, rows bottom-up, padding bytes left as they are (zero in a
@@ -40,3 +41,18 @@ uint16_t LargestSample16(const uint8_t* source, ptrdiff_t stride, TSampleLayout 
 // recording: the smallest right shift that brings the largest sample of its
 // first frame to 255 or below (a 12-bit camera's frames: 4; full 16 bits: 8).
 int32_t ShiftFor16Bit(uint16_t largest);
+
+// A frame's 16-bit samples kept at full depth beside its 8-bit frame (what a
+// snapshot of a deep recording saves): top row first, no padding, grey or
+// red-green-blue, native byte order.
+struct TDeepSamples {
+    std::vector<uint16_t> Samples;
+    int32_t Channels = 0;
+
+    // Copies a 16-bit picture's samples (laid out as for Samples16ToFrame); a
+    // grey layout keeps one channel.
+    void Keep(const uint8_t* source, ptrdiff_t stride, TSampleLayout layout, bool bigEndian, TFrameSize size);
+    void Clear();
+    // The samples as the frame sink takes them; none when nothing is kept.
+    TDeepFrame View() const;
+};

@@ -47,6 +47,10 @@ public:
             read = Next(scratch.data());
         while (read != 0 && read < number - 1);
     }
+    // The frame Next gave last at the depth the file keeps it, for files of
+    // more than 8 bits a sample (no samples otherwise); valid until the next
+    // call of Next.
+    virtual TDeepFrame Deep() const { return {}; }
     // When the frame Next gave last was captured, in microseconds from the
     // start of the recording; -1 when the file does not say.
     virtual int64_t TimeUs() const { return -1; }

@@ -2,6 +2,7 @@
 #include "platform/capture/recording/TMatroskaWriter.h"
 
 extern "C" {
+#include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 }
 
@@ -17,6 +18,8 @@ extern "C" {
 namespace {
 
 constexpr int kBufferBytes = 256 * 1024;
+// Rows of the encoder's pictures start on this many bytes.
+constexpr int kPictureAlign = 64;
 // The longest a cluster stays open in the muxer, in milliseconds.
 constexpr char kClusterMs[] = "500";
 // FFV1 slices: enough for every core of a desktop to take some, each big
@@ -204,6 +207,10 @@ void TMatroskaWriter::Begin(const TRawFrame& frame)
     }
     AVDictionary* options = nullptr;
     av_dict_set(&options, "cluster_time_limit", kClusterMs, 0);
+    // No CRC-32 element in each cluster: summing every byte of every frame
+    // costs more than storing it, and a reader need not check it (FFV1
+    // slices carry checksums of their own).
+    av_dict_set(&options, "write_crc32", "0", 0);
     const int header = avformat_write_header(context, &options);
     av_dict_free(&options);
     if (header < 0)
@@ -238,10 +245,9 @@ void TMatroskaWriter::OpenEncoder(const TRawFrame& frame)
     if (const int opened = avcodec_open2(&encoder, codec, nullptr); opened < 0)
         throw std::runtime_error("Cannot record into \"" + fileName_ + "\": the encoder refuses the frames (" +
                                  ErrorText(opened) + ")");
-    picture_->format = stored->Format;
-    picture_->width = frame.Size.Width;
-    picture_->height = frame.Size.Height;
-    if (av_frame_get_buffer(picture_.get(), 0) < 0)
+    const int bytes = av_image_get_buffer_size(stored->Format, frame.Size.Width, frame.Size.Height, kPictureAlign);
+    pictures_.reset(bytes > 0 ? av_buffer_pool_init(size_t(bytes), nullptr) : nullptr);
+    if (!pictures_)
         throw std::bad_alloc();
 }
 
@@ -275,12 +281,15 @@ bool TMatroskaWriter::Write(const TRawFrame& frame, int64_t timeUs)
     return true;
 }
 
+// The camera's bytes go to the muxer as they are, without a copy: a packet
+// that owns no buffer is only read during the call.
 void TMatroskaWriter::Pass(const TRawFrame& frame, int64_t pts)
 {
     AVPacket& packet = *packet_;
-    if (frame.Bytes > size_t(INT32_MAX - AV_INPUT_BUFFER_PADDING_SIZE) || av_new_packet(&packet, int(frame.Bytes)) < 0)
-        throw std::bad_alloc();
-    std::memcpy(packet.data, frame.Data, frame.Bytes);
+    if (frame.Bytes > size_t(INT32_MAX - AV_INPUT_BUFFER_PADDING_SIZE))
+        throw std::runtime_error("Recording into \"" + fileName_ + "\" stopped: a frame is too large");
+    packet.data = const_cast<uint8_t*>(frame.Data);
+    packet.size = int(frame.Bytes);
     packet.pts = packet.dts = pts;
     packet.flags |= AV_PKT_FLAG_KEY;
     packet.stream_index = 0;
@@ -293,7 +302,14 @@ void TMatroskaWriter::Pass(const TRawFrame& frame, int64_t pts)
 void TMatroskaWriter::Encode(const TRawFrame& frame, int64_t pts)
 {
     AVFrame& picture = *picture_;
-    if (av_frame_make_writable(&picture) < 0)
+    av_frame_unref(&picture);
+    picture.format = encoder_->pix_fmt;
+    picture.width = frame.Size.Width;
+    picture.height = frame.Size.Height;
+    picture.buf[0] = av_buffer_pool_get(pictures_.get());
+    if (picture.buf[0] == nullptr ||
+        av_image_fill_arrays(picture.data, picture.linesize, picture.buf[0]->data, encoder_->pix_fmt, picture.width,
+                             picture.height, kPictureAlign) < 0)
         throw std::bad_alloc();
     const int width = frame.Size.Width;
     for (int y = 0; y < frame.Size.Height; ++y) {

@@ -64,6 +64,9 @@ private:
     TAvOutput format_;
     TAvCodec encoder_;
     TAvFrame picture_;
+    // The encoder's input pictures: one a frame, back in the pool once the
+    // encoder lets go of it, so that no frame waits for fresh memory or a copy.
+    TAvBufferPool pictures_;
     TAvPacket packet_;
     uint32_t fourCc_ = 0;
     TFrameSize size_;

@@ -129,12 +129,14 @@ std::optional<QImage> TPictureSeriesReader::ReadPage(const TPicturePage& page)
 void TPictureSeriesReader::Convert(const QImage& image, uint8_t* frame)
 {
     const ptrdiff_t stride = image.bytesPerLine();
+    deep_.Clear();
     switch (image.format()) {
     case QImage::Format_Grayscale16:
     case QImage::Format_RGBX64:
     case QImage::Format_RGBA64:
     case QImage::Format_RGBA64_Premultiplied: {
         const TSampleLayout layout = image.format() == QImage::Format_Grayscale16 ? kGrey : TSampleLayout{4, 0, 1, 2};
+        deep_.Keep(image.constBits(), stride, layout, false, size_);
         if (!shift_)
             shift_ = ShiftFor16Bit(LargestSample16(image.constBits(), stride, layout, false, size_));
         Samples16ToFrame(image.constBits(), stride, layout, false, *shift_, size_, frame);

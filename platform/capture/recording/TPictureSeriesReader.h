@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+#include "platform/capture/recording/FrameConversion.h"
 #include "platform/capture/recording/TFrameReader.h"
 
 #include <QByteArray>
@@ -37,6 +38,7 @@ public:
     uint64_t Skipped() const override { return skipped_; }
     void Rewind() override;
     void Seek(int32_t number) override;
+    TDeepFrame Deep() const override { return deep_.View(); }
 
 private:
     std::optional<QImage> ReadPage(const TPicturePage& page);
@@ -49,4 +51,5 @@ private:
     size_t next_ = 0;
     uint64_t skipped_ = 0;
     std::optional<int32_t> shift_;  // the 16-bit rule, fixed by the first 16-bit frame
+    TDeepSamples deep_;  // the deep frame Next gave last
 };

@@ -17,9 +17,7 @@ TRecordingDevice::TRecordingDevice(std::string name, std::unique_ptr<TFrameReade
         FailRecording(name_, TooLargeText(reader_->Size()));
     shown_.assign(bytes, 0);
     ahead_.assign(bytes, 0);
-    aheadNumber_ = reader_->Next(ahead_.data());
-    aheadTimeUs_ = reader_->TimeUs();
-    if (aheadNumber_ == 0)
+    if (!ReadNext())
         FailRecording(name_, reader_->Skipped() > 0 ? "none of its frames can be read" : "it holds no frames");
     timer_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
@@ -39,8 +37,7 @@ std::string TRecordingDevice::Start(TFrameSink& sink)
         try {
             reader_->Rewind();
             ++run_;
-            aheadNumber_ = reader_->Next(ahead_.data());
-            aheadTimeUs_ = reader_->TimeUs();
+            ReadNext();
         } catch (const std::exception& error) {
             return error.what();
         }
@@ -98,8 +95,7 @@ bool TRecordingDevice::Seek(int32_t number, TFrameSink& sink)
     failure_.clear();
     try {
         reader_->Seek(std::clamp(number, 1, std::max(reader_->Count(), 1)));
-        aheadNumber_ = reader_->Next(ahead_.data());
-        aheadTimeUs_ = reader_->TimeUs();
+        ReadNext();
     } catch (const std::exception& error) {
         aheadNumber_ = 0;
         failure_ = error.what();
@@ -131,11 +127,26 @@ void TRecordingDevice::Tick()
     Advance(*sink_);
 }
 
+bool TRecordingDevice::ReadNext()
+{
+    aheadNumber_ = reader_->Next(ahead_.data());
+    aheadTimeUs_ = reader_->TimeUs();
+    const TDeepFrame deep = aheadNumber_ != 0 ? reader_->Deep() : TDeepFrame{};
+    if (deep.Samples != nullptr && deep.Channels > 0) {
+        const TFrameSize size = reader_->Size();
+        aheadDeep_.Samples.assign(deep.Samples,
+                                  deep.Samples + size_t(size.Width) * size_t(size.Height) * size_t(deep.Channels));
+        aheadDeep_.Channels = deep.Channels;
+    } else {
+        aheadDeep_.Clear();
+    }
+    return aheadNumber_ != 0;
+}
+
 void TRecordingDevice::ReadAhead()
 {
     try {
-        aheadNumber_ = reader_->Next(ahead_.data());
-        aheadTimeUs_ = reader_->TimeUs();
+        ReadNext();
     } catch (const std::exception& error) {
         aheadNumber_ = 0;
         failure_ = error.what();
@@ -145,6 +156,7 @@ void TRecordingDevice::ReadAhead()
 void TRecordingDevice::Advance(TFrameSink& sink)
 {
     shown_.swap(ahead_);
+    std::swap(shownDeep_, aheadDeep_);
     shownNumber_ = aheadNumber_;
     shownTimeUs_ = aheadTimeUs_;
     ReadAhead();
@@ -153,7 +165,7 @@ void TRecordingDevice::Advance(TFrameSink& sink)
         timer_.stop();
     delivering_ = true;
     const std::shared_ptr<bool> alive = alive_;
-    sink.TakeLaidOutFrame(shown_.data(), reader_->Size());
+    sink.TakeLaidOutFrame(shown_.data(), reader_->Size(), shownDeep_.View());
     // The sink may have destroyed this device.
     if (*alive)
         delivering_ = false;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include "platform/capture/TCaptureDevice.h"
+#include "platform/capture/recording/FrameConversion.h"
 #include "platform/capture/recording/TFrameReader.h"
 
 #include <QTimer>
@@ -41,6 +42,8 @@ public:
 
 private:
     void ReadAhead();
+    // The frame after the one handed over last, from the reader: false at the end.
+    bool ReadNext();
     void Tick();
     // Hands the frame read ahead to `sink` and reads the one after it.
     void Advance(TFrameSink& sink);
@@ -54,6 +57,9 @@ private:
     uint32_t run_ = 0;  // TPlaybackPosition::Run
     int64_t shownTimeUs_ = -1;
     int64_t aheadTimeUs_ = -1;
+    // The frames' samples at full depth, for deep recordings.
+    TDeepSamples shownDeep_;
+    TDeepSamples aheadDeep_;
     bool recordedRate_ = false;
     std::chrono::milliseconds interval_{0};  // the frame interval set
     // Times the next tick: the recorded time to the frame ahead, or the interval set.

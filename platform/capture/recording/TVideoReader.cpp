@@ -11,6 +11,7 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstring>
@@ -20,18 +21,51 @@ extern "C" {
 
 namespace {
 
-// Frames of `stream` counted by their packets, for containers that do not say.
-int32_t CountPackets(TVideoInput& input, int stream)
+// The packets of `stream`: how many, and their presentation times (the
+// decoding times where they have none) in presentation order; no times when
+// a packet carries neither.
+struct TPacketTimes {
+    int32_t Count = 0;
+    std::vector<int64_t> Times;
+};
+
+TPacketTimes ReadPacketTimes(TVideoInput& input, int stream)
 {
     TAvPacket packet(av_packet_alloc());
     if (!packet)
         throw std::bad_alloc();
-    int32_t count = 0;
+    TPacketTimes packets;
+    bool timed = true;
     while (av_read_frame(input.Format(), packet.get()) >= 0) {
-        count += packet->stream_index == stream && count < INT32_MAX ? 1 : 0;
+        if (packet->stream_index == stream && packets.Count < INT32_MAX) {
+            ++packets.Count;
+            const int64_t time = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+            timed = timed && time != AV_NOPTS_VALUE;
+            if (timed)
+                packets.Times.push_back(time);
+        }
         av_packet_unref(packet.get());
     }
-    return count;
+    if (!timed)
+        packets.Times.clear();
+    std::sort(packets.Times.begin(), packets.Times.end());
+    return packets;
+}
+
+// The usual time from one frame to the next: the median of the steps between
+// frames, so that frames dropped while recording (longer steps) do not
+// lengthen it; 0 when there are no two frames at different times.
+double RecordedInterval(std::vector<int64_t> times, AVRational timeBase)
+{
+    std::vector<int64_t> steps;
+    for (size_t i = 1; i < times.size(); ++i)
+        if (times[i] > times[i - 1])
+            steps.push_back(times[i] - times[i - 1]);
+    if (steps.empty())
+        return 0;
+    const auto middle = steps.begin() + ptrdiff_t(steps.size() / 2);
+    std::nth_element(steps.begin(), middle, steps.end());
+    return double(*middle) * av_q2d(timeBase);
 }
 
 // Headers that claim frames above the budget are refused before any decoder
@@ -76,6 +110,9 @@ struct TVideoReader::TState {
     TAvScale Scale;
     TAvFrame Converted{av_frame_alloc()};  // libswscale's output, top row first
     int Stream = -1;
+    // The stream's average rate as the container states it, before libavformat
+    // guesses one from the first frames; 0/0 when it states none.
+    AVRational Rate{0, 0};
     bool Drained = false;  // the end of the file was sent to the decoder
     bool Pending = false;  // Packet, read by the rewind, waits for the decoder
 };
@@ -115,12 +152,15 @@ void TVideoReader::Start()
 {
     Open();
     const AVStream* stream = state_->Input->Format()->streams[state_->Stream];
-    // The container's own average rate; the demuxer's guess from the time base is no rate.
-    const AVRational rate = stream->avg_frame_rate;
-    if (rate.num > 0 && rate.den > 0)
-        interval_ = av_q2d(av_inv_q(rate));
+    // The container's own average rate; libavformat's guess from the first
+    // frames is none. Without one, the recorded times tell the interval.
+    const AVRational rate = state_->Rate;
+    const bool rated = rate.num > 0 && rate.den > 0;
     const bool counted = stream->nb_frames > 0 && stream->nb_frames < INT32_MAX;
-    count_ = counted ? int32_t(stream->nb_frames) : CountPackets(*NewInput(), state_->Stream);
+    count_ = counted ? int32_t(stream->nb_frames) : 0;
+    if (!rated || !counted)
+        IndexPackets();
+    interval_ = rated ? av_q2d(av_inv_q(rate)) : RecordedInterval(times_, stream->time_base);
     // The frames' size is the first decoded frame's, not what a header claims;
     // the frame stays for the first Next.
     if (!Decode())
@@ -136,10 +176,15 @@ void TVideoReader::Open()
     auto state = std::make_unique<TState>();
     state->Input = NewInput();
     RefuseHugeFrames(*state->Input->Format(), fileName_);
+    std::vector<AVRational> rates;
+    for (unsigned i = 0; i < state->Input->Format()->nb_streams; ++i)
+        rates.push_back(state->Input->Format()->streams[i]->avg_frame_rate);
     state->Input->FindStreams(kLargestRecordingPixels);
     AVFormatContext* format = state->Input->Format();
     const AVCodec* codec = nullptr;
     state->Stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    if (state->Stream >= 0 && size_t(state->Stream) < rates.size())
+        state->Rate = rates[size_t(state->Stream)];
     if (state->Stream == AVERROR_STREAM_NOT_FOUND)
         FailRecording(fileName_, "it is not a recording (it holds no video)");
     const AVCodecParameters* parameters = format->streams[std::max(state->Stream, 0)]->codecpar;
@@ -195,6 +240,58 @@ bool TVideoReader::SeekToStart()
         av_packet_unref(s.Packet.get());
     }
     return false;
+}
+
+void TVideoReader::IndexPackets()
+{
+    TPacketTimes packets = ReadPacketTimes(*NewInput(), state_->Stream);
+    if (count_ == 0)
+        count_ = packets.Count;
+    times_ = std::move(packets.Times);
+    indexed_ = true;
+}
+
+void TVideoReader::Seek(int32_t number)
+{
+    if (number > 1) {
+        if (!indexed_)
+            IndexPackets();
+        if (size_t(number) <= times_.size() && SeekByTime(number))
+            return;
+    }
+    TFrameReader::Seek(number);
+}
+
+bool TVideoReader::SeekByTime(int32_t number)
+{
+    DropAhead();
+    decodedAhead_ = false;
+    timeUs_ = -1;
+    TState& s = *state_;
+    const int64_t target = times_[size_t(number - 1)];
+    // Frames of the same time before this one in the file.
+    auto same = int32_t(number - 1 - (std::lower_bound(times_.begin(), times_.end(), target) - times_.begin()));
+    if (av_seek_frame(s.Input->Format(), s.Stream, target, AVSEEK_FLAG_BACKWARD) < 0)
+        return false;
+    avcodec_flush_buffers(s.Codec.get());
+    s.Drained = false;
+    s.Pending = false;
+    av_packet_unref(s.Packet.get());
+    const uint64_t skipped = skipped_;
+    for (;;) {
+        if (!Decode())
+            return false;
+        const int64_t time = s.Frame->best_effort_timestamp;
+        if (time == AV_NOPTS_VALUE || time > target)
+            return false;
+        if (time == target && same-- == 0)
+            break;
+    }
+    // The frame decoded waits for Next, which numbers it.
+    skipped_ = skipped;
+    number_ = number - 1;
+    decodedAhead_ = true;
+    return true;
 }
 
 bool TVideoReader::Decode()
@@ -265,7 +362,9 @@ int32_t TVideoReader::Next(uint8_t* frame)
 void TVideoReader::Convert(uint8_t* frame)
 {
     const AVFrame& decoded = *state_->Shown;
+    deep_.Clear();
     if (const TDeepFormat* deep = DeepFormat(decoded.format)) {
+        deep_.Keep(decoded.data[0], decoded.linesize[0], deep->Layout, deep->BigEndian, size_);
         if (!shift_)
             shift_ = ShiftFor16Bit(
                 LargestSample16(decoded.data[0], decoded.linesize[0], deep->Layout, deep->BigEndian, size_));

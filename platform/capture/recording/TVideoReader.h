@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+#include "platform/capture/recording/FrameConversion.h"
 #include "platform/capture/recording/TFrameReader.h"
 
 #include <atomic>
@@ -35,7 +36,13 @@ public:
     // Back to the first packet by a seek where the container allows it and
     // the seek lands exactly there; by opening the file again otherwise.
     void Rewind() override;
+    // To the nearest key frame at or before frame `number` and decoding on from
+    // there, exact to the frame: frame `number` is the one of that rank in
+    // presentation time. Where the packets carry no times, or the container
+    // cannot seek there, from the start as the default does.
+    void Seek(int32_t number) override;
     int64_t TimeUs() const override { return timeUs_; }
+    TDeepFrame Deep() const override { return deep_.View(); }
 
 private:
     struct TState;
@@ -44,6 +51,10 @@ private:
     void Open();
     // Rewind by a seek; false when it did not land on the file's first packet.
     bool SeekToStart();
+    // Reads every packet of the stream once, for their count and times.
+    void IndexPackets();
+    // Seek by the packets' times; false when it did not land on the frame.
+    bool SeekByTime(int32_t number);
     // Waits for the frame decoded ahead, and drops it.
     void DropAhead();
     std::unique_ptr<TVideoInput> NewInput() const;
@@ -63,8 +74,13 @@ private:
     std::atomic<int32_t> number_ = 0;
     std::atomic<uint64_t> skipped_ = 0;
     std::optional<int32_t> shift_;
+    TDeepSamples deep_;  // the deep frame Next gave last
     bool decodedAhead_ = false;  // the state's frame, decoded at the start, waits for Next
     std::optional<int64_t> firstPacketPos_;  // where the stream's first packet lies in the file
+    bool indexed_ = false;
+    // The presentation times of the stream's packets (its time base), in
+    // presentation order; empty when a packet carries no time.
+    std::vector<int64_t> times_;
     int64_t timeUs_ = -1;
     std::future<bool> ahead_;  // the worker decoding the next frame
 };

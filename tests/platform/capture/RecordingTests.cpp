@@ -10,6 +10,7 @@
 #include "platform/capture/fake/TFakeCapture.h"
 #include "platform/capture/recording/FrameConversion.h"
 #include "platform/capture/recording/RecordingFile.h"
+#include "platform/capture/recording/TMatroskaWriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -340,6 +341,86 @@ TEST_F(RecordingTest, AVideoTellsItsRecordedFrameInterval)
     const HWND window = Connected(video);
     capPreviewRate(window, 200);
     EXPECT_DOUBLE_EQ(capGetFrameInterval(window), 0.04);
+}
+
+// A recording made by the recorder keeps no frame rate, only each frame's
+// time: the usual step between them is its frame interval, which the capture
+// window reports as it does a container's rate (a dropped frame's longer step
+// does not count).
+TEST_F(RecordingTest, ARecordingWithoutARateTellsTheIntervalOfItsTimes)
+{
+    const std::vector<uint8_t> grey(32 * 24, 90);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImage(32, 24, QImage::Format_RGB888).save(&buffer, "JPG");
+    const TRawFrame frames[] = {
+        {MakeFourCc('G', 'R', 'E', 'Y'), {32, 24}, grey.data(), grey.size(), 32},
+        {MakeFourCc('M', 'J', 'P', 'G'),
+         {32, 24},
+         reinterpret_cast<const uint8_t*>(jpeg.constData()),
+         size_t(jpeg.size()),
+         0},
+    };
+    for (const TRawFrame& frame : frames) {
+        const std::string file = Path("recorded" + std::to_string(frame.FourCc) + ".mkv");
+        {
+            TMatroskaWriter writer(file);
+            // Frames 4 and 9 were dropped: the first steps alone would give 25 ms more.
+            for (int64_t timeMs : {0, 40, 80, 160, 200, 240, 280, 320, 400, 440, 480, 520})
+                ASSERT_TRUE(writer.Write(frame, 1'000'000 + timeMs * 1000));
+            writer.Finish();
+        }
+        EXPECT_DOUBLE_EQ(OpenRecording(file, nullptr)->FrameIntervalSeconds(), 0.04) << file;
+        const HWND window = Connected(file);
+        EXPECT_DOUBLE_EQ(capGetFrameInterval(window), 0.04) << file;
+    }
+}
+
+// Seeking lands on the key frame before the frame asked for and decodes on
+// from there: every frame comes out as playing up to it gives it, with its
+// number and time, in videos with key frames every few frames and in ones of
+// key frames only.
+TEST_F(RecordingTest, SeekingGivesEachFrameAsPlayingToItDoes)
+{
+    const TExperiment experiment = SmallExperiment(17);
+    const struct {
+        const char* Name;
+        const char* Codec;
+        int KeyFrameEvery;
+    } cases[] = {
+        {"ffv1-every4.mkv", "ffv1", 4},
+        {"ffv1-all.mkv", "ffv1", 1},
+        {"mpeg4-every5.avi", "mpeg4", 5},
+        {"mjpeg.avi", "mjpeg", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string file = Path(c.Name);
+        WriteVideo(file, c.Codec, experiment, {}, c.KeyFrameEvery);
+        const std::unique_ptr<TFrameReader> played = OpenRecording(file, nullptr);
+        std::vector<std::vector<uint8_t>> frames;
+        std::vector<int64_t> times;
+        std::vector<uint8_t> frame(FrameBytes(played->Size()));
+        while (played->Next(frame.data()) != 0) {
+            frames.push_back(frame);
+            times.push_back(played->TimeUs());
+        }
+        ASSERT_EQ(frames.size(), experiment.Frames.size());
+        const std::unique_ptr<TFrameReader> sought = OpenRecording(file, nullptr);
+        for (int32_t k : {9, 2, 17, 1, 12, 8, 16, 5}) {
+            SCOPED_TRACE(k);
+            sought->Seek(k);
+            ASSERT_EQ(sought->Next(frame.data()), k);
+            EXPECT_EQ(frame, frames[size_t(k - 1)]);
+            EXPECT_EQ(sought->TimeUs(), times[size_t(k - 1)]);
+            EXPECT_EQ(sought->Skipped(), 0u);
+            if (k < 17) {
+                ASSERT_EQ(sought->Next(frame.data()), k + 1) << "playing goes on from it";
+                EXPECT_EQ(frame, frames[size_t(k)]);
+            }
+        }
+    }
 }
 
 // The first place where `frame` is further than `tolerance` from `expected`
