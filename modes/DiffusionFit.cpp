@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "modes/LineFit.h"
+#include "modes/PairOverlaps.h"
 
 namespace {
 
@@ -30,19 +31,25 @@ double MsdCovariance(int64_t n, int64_t m, const TTrackLags& track, double s, do
     // The share of each lag's pairs present, and of the frames.
     const double qn = pairsN / double(frames - n), qm = pairsM / double(frames - m);
     const double present = double(track.Points) / double(frames);
+    const bool exact = track.Overlaps != nullptr && track.Overlaps->Count(std::size_t(n), std::size_t(m), 0) >= 0;
     double sum = 0;
     for (int64_t j = -m; j <= n; ++j) {
-        const int64_t full = std::min(frames - n, frames - m - j) - std::max<int64_t>(0, -j);
-        if (full <= 0)
-            continue;
+        double count = 0;
+        if (exact) {
+            count = double(track.Overlaps->Count(std::size_t(n), std::size_t(m), j));
+        } else {
+            const int64_t full = std::min(frames - n, frames - m - j) - std::max<int64_t>(0, -j);
+            if (full <= 0)
+                continue;
+            count = double(full) * qn * qm;
+            if (n == m && j == 0)
+                count = pairsN;
+            else if (j == 0 || j == n - m || j == n || j == -m)
+                count /= present;
+        }
         const int64_t overlap = std::max<int64_t>(0, std::min(n, j + m) - std::max<int64_t>(0, j));
         const int64_t ends = (j == n - m) - (j == n) - (j == -m) + (j == 0);
         const double c = s * double(overlap) + noise * double(ends);
-        double count = double(full) * qn * qm;
-        if (n == m && j == 0)
-            count = pairsN;
-        else if (j == 0 || j == n - m || j == n || j == -m)
-            count /= present;
         sum += count * c * c;
     }
     return 4 * sum / (pairsN * pairsM);

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <span>
 
+class TPairOverlaps;
+
 // The diffusion coefficient of a two-dimensional Brownian track from its
 // time-averaged mean squared displacement (MSD), in track units: pixels and
 // steps. The model is free diffusion seen with a localisation error:
@@ -58,8 +60,10 @@
 // points at their frames, N points over F frames, lags counted in frames and
 // K_n the pairs actually present n frames apart. The fit takes the lags 1..P
 // that have pairs (P grown until two have). The sum above then runs over the
-// present pairs only; the number of pairs of lags n and m that start j frames
-// apart is taken as if frames were missing independently of each other:
+// present pairs only: with the counts of pairs of pairs the track has
+// (PairOverlaps.h) it is exact. Without them (lags beyond those counted) the
+// number of pairs of lags n and m that start j frames apart is taken as if
+// frames were missing independently of each other:
 //
 //   G(j) q_n q_m / p^shared(j),   q_n = K_n / (F - n),  p = N / F,
 //
@@ -68,10 +72,10 @@
 // (j = 0, n - m, n or -m; the frame is present once, not twice); a pair with
 // itself (n = m, j = 0) counts K_n times. Without gaps (q = p = 1, K_n = N - n)
 // this is the sum above exactly. With a fifth or more of the frames missing
-// at random the slope's error is within 3 % of the sum over the pairs present;
-// with every other frame missing (regular, not random) it is up to 8 % too
-// large. Over simulated walks with gaps the error is within 5 % of the spread
-// of the slope.
+// at random the slope's error is within 3 % of the exact one; with every
+// other frame missing it is 8 % too large, with runs of missing frames (a
+// particle lost for a while) up to 14 % too small.
+
 // The fitting never uses more lags than this, which bounds its cost per step.
 constexpr std::size_t MostDiffusionLags = 50;
 
@@ -84,13 +88,14 @@ struct TDiffusionFit {
 };
 
 // Where a track's points lie in time: Points points over Frames frames (the
-// first to the last, gaps included) and Pairs[n] the pairs of points n frames
-// apart, for n < Pairs.size(). Empty Pairs: a track without gaps (Frames =
-// Points, N - n pairs).
+// first to the last, gaps included), Pairs[n] the pairs of points n frames
+// apart, for n < Pairs.size(), and the pairs of pairs. Empty Pairs: a track
+// without gaps (Frames = Points, N - n pairs).
 struct TTrackLags {
     std::size_t Points = 0;
     std::size_t Frames = 0;
     std::span<const std::size_t> Pairs;
+    const TPairOverlaps* Overlaps = nullptr;  // the track's pairs of pairs; none: the approximation above
 
     // The pairs at lag n (0 beyond Pairs and the track).
     double PairsAt(std::size_t lag) const;

@@ -10,6 +10,7 @@ void TTrackMeasurement::Add(const TTrackSample& sample)
     y_.push_back(sample.Y);
     t_.push_back(double(sample.Frame));
     frame_.push_back(sample.Frame);
+    overlaps_.Add(sample.Frame);
     UpdateMsd();
     msdFit_ = FitDiffusion(msd_, Lags());
 }
@@ -18,7 +19,7 @@ TTrackLags TTrackMeasurement::Lags() const
 {
     if (frame_.empty())
         return {};
-    return {frame_.size(), std::size_t(frame_.back() - frame_.front() + 1), pairs_};
+    return {frame_.size(), std::size_t(frame_.back() - frame_.front() + 1), pairs_, &overlaps_};
 }
 
 // The newest point pairs with every earlier one at most KeptLags frames before it.

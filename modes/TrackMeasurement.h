@@ -6,6 +6,7 @@
 
 #include "modes/DiffusionFit.h"
 #include "modes/DiffusionMle.h"
+#include "modes/PairOverlaps.h"
 
 // One tracking step as measured: the refined particle centre with its
 // uncertainty, where it stands in time and whether the particle was lost.
@@ -60,6 +61,7 @@ private:
     std::vector<double> sums_;
     std::vector<double> msd_;
     std::vector<std::size_t> pairs_;
+    TPairOverlaps overlaps_;
     TDiffusionFit msdFit_;
     mutable TDiffusionMle mle_;
     mutable std::size_t mlePoints_ = 0;
