@@ -20,7 +20,7 @@
 // table and brought up to date as each point comes: the new frame f is the
 // last frame of the groups it completes, so each (n, m, j) gains at most one,
 // told by the points at three earlier frames. That costs O(MostLag()^3) a
-// point: about 0.1 ms at 50 lags.
+// point: about 0.13 ms at 50 lags.
 class TPairOverlaps {
 public:
     // The lags counted: at most MostCountedLag.

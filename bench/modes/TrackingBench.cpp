@@ -23,6 +23,7 @@
 #include "bench/video/BenchWindow.h"
 #include "modes/DiffusionFit.h"
 #include "modes/DiffusionMle.h"
+#include "modes/PairOverlaps.h"
 #include "modes/ParticleFit.h"
 #include "modes/SearchBrownUnit.h"
 #include "settings/Calibration.h"
@@ -178,6 +179,31 @@ void BM_ParticleFit(benchmark::State& state)
 }
 
 BENCHMARK(BM_ParticleFit)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The count of pairs of point pairs each found point adds to a track with
+// gaps (a fifth of the frames missing), for the MSD fit's error.
+void BM_PairOverlaps(benchmark::State& state)
+{
+    TPairOverlaps overlaps;
+    std::mt19937 random(4);
+    int64_t frame = 0;
+    for (int i = 0; i < 1000; ++i)
+        overlaps.Add(frame += random() % 5 == 0 ? 2 : 1);
+    std::vector<uint8_t> bytes(size_t(kWidth) * kHeight * 3), spare(bytes.size());
+    const double memcpySeconds = MemcpySeconds(spare.data(), bytes.data(), bytes.size());
+    double total = 0;
+    for (auto _ : state) {
+        const double begin = ThreadSeconds();
+        overlaps.Add(frame += random() % 5 == 0 ? 2 : 1);
+        const double seconds = ThreadSeconds() - begin;
+        state.SetIterationTime(seconds);
+        total += seconds;
+    }
+    benchmark::DoNotOptimize(overlaps.Count(1, 1, 0));
+    state.counters["x_memcpy"] = total / double(state.iterations()) / memcpySeconds;
+}
+
+BENCHMARK(BM_PairOverlaps)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // The maximum-likelihood fit of D over a track of N points, which the export
 // runs (warm = 0: the search over the whole range), and the refit the status
