@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include <cstddef>
+#include <optional>
 #include <span>
 
 // The diffusion coefficient of a two-dimensional Brownian track by maximum
@@ -16,9 +17,11 @@
 // costs O(N) through the LDL' factors of the tridiagonal matrix. With
 // c = D dt_mean + sigma^2 and phi = sigma^2 / c the covariance is c K(phi); c is
 // profiled out in closed form (c = d' K^-1 d / n over all n increments of both
-// axes) and phi found by a grid and a golden-section search over all values
-// that keep the covariance positive definite, so no start value is needed and
-// D >= 0 holds. sigma^2 may come out negative: a fit held at sigma^2 >= 0
+// axes) and phi found by a grid and Brent's method over all values that keep
+// the covariance positive definite, so no start value is needed and D >= 0
+// holds. A refit of a grown track may start from the last fit's phi instead:
+// a bracket around it and Brent's method take a dozen likelihoods, not the
+// grid's fifty. sigma^2 may come out negative: a fit held at sigma^2 >= 0
 // underestimates D where the localisation error is small against the steps
 // (the bound cuts off half of sigma^2's spread and D follows it), so the
 // estimate is left free and stays unbiased, its error that of the free fit. The error of D is from
@@ -41,10 +44,14 @@ struct TDiffusionMle {
     double DError = 0;  // standard error of D
     double NoiseVariance = 0;  // sigma^2 per axis, squared length; may be negative (see above)
     double NoiseVarianceError = 0;
+    double Phi = 0;  // sigma^2 / (D dt_mean + sigma^2) at the maximum: a later fit's start
 };
 
-// x[k], y[k] seen at t[k] (increasing); all three of one length.
-TDiffusionMle FitDiffusionMle(std::span<const double> x, std::span<const double> y, std::span<const double> t);
+// x[k], y[k] seen at t[k] (increasing); all three of one length. With
+// startPhi the search starts there (the Phi of a fit of the same track when it
+// was shorter), and searches the whole range only where no maximum is near.
+TDiffusionMle FitDiffusionMle(std::span<const double> x, std::span<const double> y, std::span<const double> t,
+                              std::optional<double> startPhi = std::nullopt);
 
 // The Cramer-Rao bound on the standard error of D for a track of `points`
 // points at unit time steps without gaps, for the true D and sigma^2: the

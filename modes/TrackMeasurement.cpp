@@ -10,8 +10,16 @@ void TTrackMeasurement::Add(const TTrackSample& sample)
     y_.push_back(sample.Y);
     t_.push_back(double(sample.Frame));
     frame_.push_back(sample.Frame);
+    overlaps_.Add(sample.Frame);
     UpdateMsd();
-    msdFit_ = FitDiffusion(msd_, x_.size());
+    msdFit_ = FitDiffusion(msd_, Lags());
+}
+
+TTrackLags TTrackMeasurement::Lags() const
+{
+    if (frame_.empty())
+        return {};
+    return {frame_.size(), std::size_t(frame_.back() - frame_.front() + 1), pairs_, &overlaps_};
 }
 
 // The newest point pairs with every earlier one at most KeptLags frames before it.
@@ -38,23 +46,31 @@ void TTrackMeasurement::UpdateMsd()
         msd_[n] = pairs_[n] > 0 ? sums_[n] / double(pairs_[n]) : msd_[n - 1];
 }
 
-void TTrackMeasurement::Refit() const
+// A refit starts from the last fit's phi while the track has less than
+// doubled since the last search over the whole range.
+void TTrackMeasurement::Refit(bool warm) const
 {
-    mle_ = FitDiffusionMle(x_, y_, t_);
-    mlePoints_ = x_.size();
+    const std::size_t points = x_.size();
+    if (warm && mle_.Points > 0 && points < 2 * searchedPoints_) {
+        mle_ = FitDiffusionMle(x_, y_, t_, mle_.Phi);
+    } else {
+        mle_ = FitDiffusionMle(x_, y_, t_);
+        searchedPoints_ = points;
+    }
+    mlePoints_ = points;
 }
 
 const TDiffusionMle& TTrackMeasurement::Mle() const
 {
     const std::size_t points = x_.size();
     if (points != mlePoints_ && (points < 100 || points >= mlePoints_ + (mlePoints_ + 99) / 100))
-        Refit();
+        Refit(true);
     return mle_;
 }
 
 const TDiffusionMle& TTrackMeasurement::ExactMle() const
 {
     if (x_.size() != mlePoints_)
-        Refit();
+        Refit(false);
     return mle_;
 }

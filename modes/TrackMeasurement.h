@@ -6,6 +6,7 @@
 
 #include "modes/DiffusionFit.h"
 #include "modes/DiffusionMle.h"
+#include "modes/PairOverlaps.h"
 
 // One tracking step as measured: the refined particle centre with its
 // uncertainty, where it stands in time and whether the particle was lost.
@@ -29,7 +30,9 @@ struct TTrackSample {
 // least-squares fit of DiffusionFit.h runs on it after every step. The
 // maximum-likelihood fit (DiffusionMle.h) costs O(N) per likelihood and is
 // refitted when asked and the points grew by 1 % or more since the last fit
-// (every step below 100 points); ExactMle refits on every change.
+// (every step below 100 points), starting from the last fit's maximum (a
+// dozen likelihoods) until the track has doubled since the last search over
+// the whole range; ExactMle refits on every change with that whole search.
 class TTrackMeasurement {
 public:
     static constexpr std::size_t KeptLags = 1000;
@@ -42,13 +45,15 @@ public:
     // lag with pairs (at most KeptLags); a lag without pairs holds the lag's before it.
     const std::vector<double>& MsdByFrameLag() const { return msd_; }
     const std::vector<std::size_t>& PairsByFrameLag() const { return pairs_; }
+    // The points found, the frames they span and the pairs per lag.
+    TTrackLags Lags() const;
     const TDiffusionFit& MsdFit() const { return msdFit_; }
     const TDiffusionMle& Mle() const;
     const TDiffusionMle& ExactMle() const;
 
 private:
     void UpdateMsd();
-    void Refit() const;
+    void Refit(bool warm) const;
 
     std::vector<TTrackSample> samples_;
     std::vector<double> x_, y_, t_;  // the points found, t in frames
@@ -56,7 +61,9 @@ private:
     std::vector<double> sums_;
     std::vector<double> msd_;
     std::vector<std::size_t> pairs_;
+    TPairOverlaps overlaps_;
     TDiffusionFit msdFit_;
     mutable TDiffusionMle mle_;
     mutable std::size_t mlePoints_ = 0;
+    mutable std::size_t searchedPoints_ = 0;  // the points at the last search over the whole range
 };

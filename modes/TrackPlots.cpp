@@ -58,7 +58,7 @@ TPlot MsdPlot(const TTrackMeasurement& measurement, const TCalibration& calibrat
             continue;
         points.X.push_back(double(n) * units.Time);
         points.Y.push_back(msd[n] * units.Length2);
-        const double variance = MsdLagVariance(n, measurement.Points(), 2 * mle.D, mle.NoiseVariance);
+        const double variance = MsdLagVariance(n, measurement.Lags(), 2 * mle.D, mle.NoiseVariance);
         points.YError.push_back(std::sqrt(variance) * units.Length2);
     }
     plot.Series.push_back(points);

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // One tracking step at 1920 x 1080 with a track of N points before the step:
 // the search in the 11 x 11 window, the sub-pixel fit, ClearOverlay, the
-// trajectory and the cross, the chart with both curves and the update of every
-// lag's mean, in a shown image window under the offscreen platform. Each step adds a point, as
-// in use, so a run of a few hundred steps lengthens the track by that much.
+// trajectory and the cross, the chart with both curves, the update of every
+// lag's mean and the MSD fit, and the status line the main window asks for
+// after the step (the maximum-likelihood D, refitted when the track grew by
+// 1 %), in a shown image window under the offscreen platform. Each step adds
+// a point, as in use, so a run of a few hundred steps lengthens the track by
+// that much.
 //
 //   x_memcpy     the step against a memcpy of the frame in the same run;
 //   clear_share  the part of the step spent in ClearOverlay.
@@ -12,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -19,8 +23,10 @@
 #include "bench/video/BenchWindow.h"
 #include "modes/DiffusionFit.h"
 #include "modes/DiffusionMle.h"
+#include "modes/PairOverlaps.h"
 #include "modes/ParticleFit.h"
 #include "modes/SearchBrownUnit.h"
+#include "settings/Calibration.h"
 #include "video/VideoImageFrm.h"
 
 namespace {
@@ -59,6 +65,18 @@ public:
         mode_->MsdByLag.assign(points, 0.0);
         for (size_t i = 1; i < points; ++i)
             mode_->MsdByLag[i] = double(i);
+        // The measurement holds as many points, in the frames before the first step's.
+        auto& measurement = const_cast<TTrackMeasurement&>(mode_->Measurement());
+        std::normal_distribution<double> error(0, 0.05);
+        for (size_t i = 0; i < points; ++i) {
+            TTrackSample sample;
+            sample.X = walk[i].x + error(random);
+            sample.Y = walk[i].y + error(random);
+            sample.Fitted = true;
+            sample.Frame = int64_t(i) - int64_t(points);
+            measurement.Add(sample);
+        }
+        benchmark::DoNotOptimize(mode_->MeasurementText(TCalibration{}));
         form_->SelectionRect = TRect{particle_.x - 5, particle_.y - 5, particle_.x + 6, particle_.y + 6};
         form_->repaint();
 
@@ -70,6 +88,7 @@ public:
     {
         const double start = ThreadSeconds();
         mode_->ProcessFrame(nullptr, form_);
+        benchmark::DoNotOptimize(mode_->MeasurementText(TCalibration{}));
         return ThreadSeconds() - start;
     }
 
@@ -161,8 +180,35 @@ void BM_ParticleFit(benchmark::State& state)
 
 BENCHMARK(BM_ParticleFit)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-// The maximum-likelihood fit of D over a track of N points, which the status
-// line refits when the track has grown by 1 % and the export always.
+// The count of pairs of point pairs each found point adds to a track with
+// gaps (a fifth of the frames missing), for the MSD fit's error.
+void BM_PairOverlaps(benchmark::State& state)
+{
+    TPairOverlaps overlaps;
+    std::mt19937 random(4);
+    int64_t frame = 0;
+    for (int i = 0; i < 1000; ++i)
+        overlaps.Add(frame += random() % 5 == 0 ? 2 : 1);
+    std::vector<uint8_t> bytes(size_t(kWidth) * kHeight * 3), spare(bytes.size());
+    const double memcpySeconds = MemcpySeconds(spare.data(), bytes.data(), bytes.size());
+    double total = 0;
+    for (auto _ : state) {
+        const double begin = ThreadSeconds();
+        overlaps.Add(frame += random() % 5 == 0 ? 2 : 1);
+        const double seconds = ThreadSeconds() - begin;
+        state.SetIterationTime(seconds);
+        total += seconds;
+    }
+    benchmark::DoNotOptimize(overlaps.Count(1, 1, 0));
+    state.counters["x_memcpy"] = total / double(state.iterations()) / memcpySeconds;
+}
+
+BENCHMARK(BM_PairOverlaps)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The maximum-likelihood fit of D over a track of N points, which the export
+// runs (warm = 0: the search over the whole range), and the refit the status
+// line runs when the track has grown by 1 % (warm = 1: from the fit of the
+// first 99 % of the points).
 void BM_DiffusionMle(benchmark::State& state)
 {
     const size_t points = size_t(state.range(0));
@@ -177,19 +223,31 @@ void BM_DiffusionMle(benchmark::State& state)
         y[i] = py + error(random);
         t[i] = double(i);
     }
+    std::optional<double> start;
+    if (state.range(1) != 0) {
+        const size_t shorter = points - points / 100;
+        start =
+            FitDiffusionMle(std::span(x).first(shorter), std::span(y).first(shorter), std::span(t).first(shorter)).Phi;
+    }
     std::vector<uint8_t> bytes(size_t(kWidth) * kHeight * 3), spare(bytes.size());
     const double memcpySeconds = MemcpySeconds(spare.data(), bytes.data(), bytes.size());
     double total = 0;
     for (auto _ : state) {
-        const double start = ThreadSeconds();
-        benchmark::DoNotOptimize(FitDiffusionMle(x, y, t));
-        const double seconds = ThreadSeconds() - start;
+        const double begin = ThreadSeconds();
+        benchmark::DoNotOptimize(FitDiffusionMle(x, y, t, start));
+        const double seconds = ThreadSeconds() - begin;
         state.SetIterationTime(seconds);
         total += seconds;
     }
     state.counters["x_memcpy"] = total / double(state.iterations()) / memcpySeconds;
 }
 
-BENCHMARK(BM_DiffusionMle)->ArgName("points")->Arg(1000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DiffusionMle)
+    ->ArgNames({"points", "warm"})
+    ->Args({1000, 0})
+    ->Args({100000, 0})
+    ->Args({100000, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

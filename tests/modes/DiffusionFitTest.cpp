@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "modes/DiffusionFit.h"
+#include "modes/PairOverlaps.h"
 
 namespace {
 
@@ -136,6 +137,164 @@ TEST(DiffusionFit, SimulatedWalksGiveTheTrueSlopeAndTheirSpread)
         const double spread = std::sqrt((sumSquares - sum * sum / kSeeds) / (kSeeds - 1));
         EXPECT_NEAR(mean, truth, 0.03 * truth);
         EXPECT_NEAR(errors / kSeeds, spread, 0.2 * spread);
+    }
+}
+
+// A track with frames missing: the MSD by lag in frames over the pairs present.
+struct TGappedMsd {
+    std::vector<double> Msd;
+    std::vector<std::size_t> Pairs;
+    std::size_t Points = 0;
+    std::size_t Frames = 0;  // the first frame to the last present
+    TPairOverlaps Overlaps;
+    // With the pairs of pairs counted, or without (the approximation).
+    TTrackLags Lags(bool exact = true) const { return {Points, Frames, Pairs, exact ? &Overlaps : nullptr}; }
+};
+
+TGappedMsd GappedMsdOf(const std::vector<TPos>& track, const std::vector<bool>& present, std::size_t mostLag)
+{
+    TGappedMsd out;
+    // The fits here take a dozen lags at most; the counts of more would only cost.
+    out.Overlaps = TPairOverlaps(std::min<std::size_t>(mostLag, 12));
+    const std::size_t frames = track.size();
+    out.Msd.assign(frames, 0.0);
+    out.Pairs.assign(frames, 0);
+    for (std::size_t k = 0; k < frames; ++k)
+        if (present[k]) {
+            ++out.Points;
+            out.Frames = k + 1;
+            out.Overlaps.Add(int64_t(k));
+        }
+    for (std::size_t n = 1; n < frames && n <= mostLag; ++n) {
+        double sum = 0;
+        for (std::size_t k = 0; k + n < frames; ++k) {
+            if (!present[k] || !present[k + n])
+                continue;
+            const double dx = track[k + n].x - track[k].x, dy = track[k + n].y - track[k].y;
+            sum += dx * dx + dy * dy;
+            ++out.Pairs[n];
+        }
+        out.Msd[n] = out.Pairs[n] > 0 ? sum / double(out.Pairs[n]) : 0.0;
+    }
+    return out;
+}
+
+// How frames go missing: each at random, every other one (as a preview rate
+// half the camera's drops them), or in runs of eight (as while the particle is lost).
+enum class TGaps { Random, Alternate, Runs };
+
+// Which frames are kept, about `missing` of them gone; the first and last always kept.
+std::vector<bool> KeptFrames(std::size_t frames, double missing, TGaps gaps, unsigned seed)
+{
+    std::mt19937_64 random(seed);
+    std::uniform_real_distribution<double> uniform(0, 1);
+    std::vector<bool> present(frames, true);
+    constexpr std::size_t kRun = 8;
+    for (std::size_t k = 1; k + 1 < frames; ++k) {
+        if (gaps == TGaps::Alternate)
+            present[k] = k % 2 == 0;
+        else if (gaps == TGaps::Random)
+            present[k] = uniform(random) >= missing;
+        else if (uniform(random) < missing / kRun)
+            for (std::size_t j = k; j < std::min(k + kRun, frames - 1); ++j)
+                present[j] = false;
+    }
+    if (gaps == TGaps::Alternate && frames % 2 == 0)
+        present[frames - 1] = false;
+    return present;
+}
+
+// The gapped covariance against the slope's variance summed over every pair
+// of present pairs with the model's covariance of positions: the same with
+// the pairs of pairs counted, close to it without.
+TEST(DiffusionFit, GappedSlopeVarianceIsCloseToTheSumOverThePairsPresent)
+{
+    struct TCase {
+        double Missing;
+        TGaps Gaps;
+        double StepVariance, Noise;
+        std::size_t Lags;
+        double Tolerance;  // of the approximation, on the standard error
+    };
+    // Frames missing at random, as the approximation takes them, every other
+    // frame, which it puts 8 % on the safe side, and runs of missing frames,
+    // which it puts up to 14 % too low.
+    const TCase cases[] = {{0.2, TGaps::Random, 1.0, 0.0, 2, 0.05}, {0.2, TGaps::Random, 0.2, 1.0, 8, 0.05},
+                           {0.4, TGaps::Random, 1.0, 0.3, 5, 0.05}, {0.0, TGaps::Alternate, 1.0, 0.2, 6, 0.10},
+                           {0.2, TGaps::Runs, 1.0, 0.1, 3, 0.15},   {0.2, TGaps::Runs, 0.2, 1.0, 12, 0.15}};
+    constexpr std::size_t kFrames = 160;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "missing " << c.Missing << " gaps " << int(c.Gaps)
+                                        << ", s = " << c.StepVariance << ", noise = " << c.Noise << ", P = " << c.Lags);
+        const std::vector<bool> present = KeptFrames(kFrames, c.Missing, c.Gaps, 7);
+        const TGappedMsd gapped = GappedMsdOf(std::vector<TPos>(kFrames), present, c.Lags);
+        std::vector<double> lags;
+        for (std::size_t n = 1; n <= c.Lags; ++n)
+            if (gapped.Pairs[n] > 0)
+                lags.push_back(double(n));
+        double mean = 0, sxx = 0;
+        for (const double n : lags)
+            mean += n / double(lags.size());
+        for (const double n : lags)
+            sxx += (n - mean) * (n - mean);
+        const auto position = [&](int i, int j) { return c.StepVariance * std::min(i, j) + (i == j ? c.Noise : 0.0); };
+        double exact = 0;
+        for (const double n : lags)
+            for (const double m : lags) {
+                double cov = 0;
+                for (int k = 0; k + int(n) < int(kFrames); ++k) {
+                    if (!present[std::size_t(k)] || !present[std::size_t(k) + std::size_t(n)])
+                        continue;
+                    for (int l = 0; l + int(m) < int(kFrames); ++l) {
+                        if (!present[std::size_t(l)] || !present[std::size_t(l) + std::size_t(m)])
+                            continue;
+                        const double cc = position(k + int(n), l + int(m)) - position(k + int(n), l) -
+                            position(k, l + int(m)) + position(k, l);
+                        cov += 4 * cc * cc;
+                    }
+                }
+                cov /= double(gapped.Pairs[std::size_t(n)]) * double(gapped.Pairs[std::size_t(m)]);
+                exact += (n - mean) * (m - mean) * cov / (sxx * sxx);
+            }
+        EXPECT_NEAR(DiffusionSlopeVariance(lags, gapped.Lags(), c.StepVariance, c.Noise), exact, 1e-9 * exact);
+        const double approximate = DiffusionSlopeVariance(lags, gapped.Lags(false), c.StepVariance, c.Noise);
+        EXPECT_NEAR(std::sqrt(approximate / exact), 1.0, c.Tolerance);
+    }
+}
+
+// Walks with frames missing: the slope is unbiased and the reported error
+// within 10 % of the spread of the slope over the walks.
+TEST(DiffusionFit, GappedWalksGiveTheTrueSlopeAndTheirSpread)
+{
+    struct TCase {
+        std::size_t Frames;
+        double Missing;
+        TGaps Gaps;
+        double StepVariance, Noise;
+    };
+    const TCase cases[] = {{400, 0.2, TGaps::Random, 1.0, 0.1},
+                           {400, 0.2, TGaps::Random, 0.2, 1.0},
+                           {400, 0.0, TGaps::Alternate, 1.0, 0.3},
+                           {400, 0.2, TGaps::Runs, 1.0, 0.1}};
+    constexpr int kSeeds = 1000;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "F = " << c.Frames << ", missing " << c.Missing << " gaps " << int(c.Gaps)
+                                        << ", s = " << c.StepVariance << ", noise = " << c.Noise);
+        double sum = 0, sumSquares = 0, errors2 = 0;
+        for (int seed = 0; seed < kSeeds; ++seed) {
+            const std::vector<bool> present = KeptFrames(c.Frames, c.Missing, c.Gaps, unsigned(seed) + 5000);
+            const TGappedMsd gapped =
+                GappedMsdOf(Walk(c.Frames, c.StepVariance, c.Noise, unsigned(seed)), present, MostDiffusionLags + 1);
+            const TDiffusionFit fit = FitDiffusion(gapped.Msd, gapped.Lags());
+            sum += fit.Slope;
+            sumSquares += fit.Slope * fit.Slope;
+            errors2 += fit.SlopeError * fit.SlopeError;
+        }
+        const double truth = 2 * c.StepVariance;
+        const double mean = sum / kSeeds;
+        const double spread = std::sqrt((sumSquares - sum * sum / kSeeds) / (kSeeds - 1));
+        EXPECT_NEAR(mean, truth, 0.03 * truth);
+        EXPECT_NEAR(std::sqrt(errors2 / kSeeds) / spread, 1.0, 0.10);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <random>
+#include <span>
 #include <vector>
 
 #include <QBuffer>
@@ -17,6 +18,7 @@
 #include "modes/ParticleFit.h"
 #include "modes/ParticleStart.h"
 #include "modes/StudentT.h"
+#include "modes/TrackMeasurement.h"
 #include "modes/TrackPlots.h"
 #include "platform/raster/TBitmap.h"
 #include "tests/modes/WalkFeeder.h"
@@ -208,6 +210,92 @@ TEST(DiffusionMle, CramerRaoBoundMatchesTheInverseOfADenseFisherMatrix)
                                 inverse[i * m + j] * derivative(p, j, k) * inverse[k * m + l] * derivative(q, l, i);
     const double det = info[0][0] * info[1][1] - info[0][1] * info[1][0];
     EXPECT_NEAR(DiffusionCramerRao(points, d, noise), std::sqrt(info[1][1] / det), 1e-9);
+}
+
+// A walk of `points` points with step variance 2 D per axis and white
+// localisation errors of variance noise, a fifth of the frames missing where
+// `gaps` says so.
+struct TWalk {
+    std::vector<double> X, Y, T;
+};
+
+TWalk MakeWalk(std::size_t points, double d, double noise, bool gaps, unsigned seed)
+{
+    std::mt19937_64 random(seed);
+    std::normal_distribution<double> step(0, std::sqrt(2 * d)), error(0, std::sqrt(noise));
+    TWalk walk;
+    double x = 0, y = 0, t = 0;
+    while (walk.X.size() < points) {
+        x += step(random);
+        y += step(random);
+        ++t;
+        if (gaps && random() % 5 == 0)
+            continue;
+        walk.X.push_back(x + error(random));
+        walk.Y.push_back(y + error(random));
+        walk.T.push_back(t);
+    }
+    return walk;
+}
+
+// A refit that starts from the maximum of an earlier fit finds the maximum the
+// search over the whole range finds, to the figures reported; a start far off
+// or outside the range falls back on that search.
+TEST(DiffusionMle, ARefitFromAnEarlierMaximumFindsTheSameFit)
+{
+    struct TCase {
+        std::size_t Points;
+        double D, Noise;
+        bool Gaps;
+        double Start;  // NaN: the Phi of the fit of the first 99 % of the points
+    };
+    const TCase cases[] = {{20000, 0.5, 0.01, false, NAN},
+                           {5000, 0.01, 0.05, false, NAN},
+                           {5000, 0.3, 0.0, true, NAN},
+                           {3000, 0.2, 0.1, false, 0.95},
+                           {3000, 0.2, 0.1, false, -7}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "N = " << c.Points << ", D = " << c.D << ", noise = " << c.Noise
+                                        << (c.Gaps ? ", gaps" : "") << ", start " << c.Start);
+        const TWalk walk = MakeWalk(c.Points, c.D, c.Noise, c.Gaps, 3);
+        const std::size_t shorter = c.Points - c.Points / 100;
+        const double start = std::isnan(c.Start)
+            ? FitDiffusionMle(std::span(walk.X).first(shorter), std::span(walk.Y).first(shorter),
+                              std::span(walk.T).first(shorter))
+                  .Phi
+            : c.Start;
+        const TDiffusionMle cold = FitDiffusionMle(walk.X, walk.Y, walk.T);
+        const TDiffusionMle warm = FitDiffusionMle(walk.X, walk.Y, walk.T, start);
+        EXPECT_NEAR(warm.D, cold.D, 1e-6 * cold.D);
+        EXPECT_NEAR(warm.NoiseVariance, cold.NoiseVariance, 1e-6 * cold.D);
+        EXPECT_NEAR(warm.DError, cold.DError, 1e-3 * cold.DError);
+        EXPECT_NEAR(cold.D, c.D, 4 * cold.DError);
+    }
+}
+
+// The status line's fit, refitted from the last maximum as the track grows,
+// is the fit of the points it was made on.
+TEST(TrackMeasurement, TheRefitAsTheTrackGrowsIsTheFitOfItsPoints)
+{
+    const TWalk walk = MakeWalk(3000, 0.4, 0.02, true, 8);
+    TTrackMeasurement measurement;
+    for (std::size_t i = 0; i < walk.X.size(); ++i) {
+        TTrackSample sample;
+        sample.X = walk.X[i];
+        sample.Y = walk.Y[i];
+        sample.Fitted = true;
+        sample.Frame = int64_t(walk.T[i]);
+        measurement.Add(sample);
+        measurement.Mle();
+    }
+    const TDiffusionMle shown = measurement.Mle();
+    ASSERT_GE(shown.Points, 2970u);
+    const TDiffusionMle fit =
+        FitDiffusionMle(std::span(walk.X).first(shown.Points), std::span(walk.Y).first(shown.Points),
+                        std::span(walk.T).first(shown.Points));
+    EXPECT_NEAR(shown.D, fit.D, 1e-6 * fit.D);
+    EXPECT_NEAR(shown.DError, fit.DError, 1e-3 * fit.DError);
+    EXPECT_EQ(measurement.ExactMle().Points, walk.X.size());
 }
 
 TEST(DiffusionMle, TooFewPointsOrNoTimeGiveNoFit)

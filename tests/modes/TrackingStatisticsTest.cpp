@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/SyntheticExperiment.h"
@@ -40,6 +41,7 @@ struct TCaseResult {
     double Spread = 0;  // sd of D / true D
     double Reported = 0;  // RMS reported error / true D
     double Bound = 0;  // Cramer-Rao bound / true D at the positions' own error
+    double WalkSpread = 0;  // sd of D fitted to the true positions of the same walks / true D
     double PositionRms = 0;  // per axis, px
     double Lost = 0;  // share of steps lost
 };
@@ -47,7 +49,7 @@ struct TCaseResult {
 TCaseResult RunCase(const TWalkCase& c, TWalkFeeder& feeder)
 {
     const int seeds = std::max(c.Seeds / kSeedDivisor, 8);
-    std::vector<double> d;
+    std::vector<double> d, walkD;
     double reported2 = 0, error2 = 0, errors = 0, lost = 0, steps = 0;
     for (int seed = 0; seed < seeds; ++seed) {
         TExperimentSetup setup;
@@ -63,6 +65,10 @@ TCaseResult RunCase(const TWalkCase& c, TWalkFeeder& feeder)
         d.push_back(mle.D);
         reported2 += mle.DError * mle.DError;
         const std::vector<TTrackSample>& samples = mode.Measurement().Samples();
+        std::vector<double> t(experiment.X.size());
+        for (std::size_t i = 0; i < t.size(); ++i)
+            t[i] = double(i);
+        walkD.push_back(FitDiffusionMle(experiment.X, experiment.Y, t).D);
         for (std::size_t i = 0; i < samples.size(); ++i) {
             ++steps;
             if (samples[i].Lost) {
@@ -74,27 +80,37 @@ TCaseResult RunCase(const TWalkCase& c, TWalkFeeder& feeder)
             errors += 2;
         }
     }
+    const auto spread = [](const std::vector<double>& values) {
+        double mean = 0;
+        for (const double v : values)
+            mean += v / double(values.size());
+        double var = 0;
+        for (const double v : values)
+            var += (v - mean) * (v - mean) / double(values.size() - 1);
+        return std::pair{mean, std::sqrt(var)};
+    };
     TCaseResult r;
-    double mean = 0;
-    for (const double v : d)
-        mean += v / double(d.size());
-    double var = 0;
-    for (const double v : d)
-        var += (v - mean) * (v - mean) / double(d.size() - 1);
+    const auto [mean, sd] = spread(d);
     r.Bias = mean / c.D - 1;
-    r.Spread = std::sqrt(var) / c.D;
+    r.Spread = sd / c.D;
+    r.WalkSpread = spread(walkD).second / c.D;
     r.BiasError = r.Spread / std::sqrt(double(d.size()));
     r.Reported = std::sqrt(reported2 / double(d.size())) / c.D;
     r.PositionRms = std::sqrt(error2 / errors);
     r.Bound = DiffusionCramerRao(std::size_t(c.Frames), c.D, r.PositionRms * r.PositionRms) / c.D;
     r.Lost = lost / steps;
     std::printf("%-26s seeds %4d  bias %+6.2f %% (se %.2f)  spread %.4f  bound %.4f  reported %.4f  rms %.3f px  "
-                "lost %.3f\n",
-                c.Name, seeds, 100 * r.Bias, 100 * r.BiasError, r.Spread, r.Bound, r.Reported, r.PositionRms, r.Lost);
+                "lost %.3f  walks' own spread %.4f\n",
+                c.Name, seeds, 100 * r.Bias, 100 * r.BiasError, r.Spread, r.Bound, r.Reported, r.PositionRms, r.Lost,
+                r.WalkSpread);
     std::fflush(stdout);
     return r;
 }
 
+// The spread of D is itself a sample: over S walks its relative standard
+// error is 1 / sqrt(2 (S - 1)), 5 % at 192 walks and 3 % at 576, and the
+// reported error is held to 10 % of it. The walks' own spread (D fitted to
+// their true positions) tells how much of the spread the walks alone give.
 // clang-format off
 const TWalkCase kCases[] = {
     // id           name                          D       radius noise frames seeds size
@@ -102,7 +118,7 @@ const TWalkCase kCases[] = {
     {"Slow50",      "slow, N = 50",               0.0085, 4.0,   10,   50,     400, 64},
     {"WholePixel",  "whole-pixel x = 10",         0.0083, 2.5,   2,    1000,   64,  64},
     {"ShortNoisy",  "short noisy, N = 50",        0.0083, 2.5,   10,   50,     400, 64},
-    {"PixelAFrame", "one pixel a frame, N = 200", 0.5,    2.5,   5,    200,    192, 96},
+    {"PixelAFrame", "one pixel a frame, N = 200", 0.5,    2.5,   5,    200,    576, 96},
 };
 // clang-format on
 
@@ -116,17 +132,7 @@ TEST_P(TrackingStatistics, DIsUnbiasedAtTheBoundWithATruthfulError)
     const double widen = std::sqrt(double(kSeedDivisor));
     EXPECT_LT(std::abs(r.Bias), 0.03 * widen);
     EXPECT_LT(r.Spread, r.Bound * (c.Frames >= 200 ? 1.10 : 1.15) * widen);
-    if (c.D < 0.1) {
-        EXPECT_NEAR(r.Reported / r.Spread, 1.0, 0.10 * widen);
-    } else {
-        // A particle that moves a pixel a frame: through the pictures the
-        // spread of D comes out 11 % under the bound for white localisation
-        // errors (192 seeds; on generated positions with white errors it meets
-        // the bound), and the error reported, that bound, is as much too large:
-        // on the safe side, and held there.
-        EXPECT_GT(r.Reported / r.Spread, 1.0 - 0.10 * widen);
-        EXPECT_LT(r.Reported / r.Spread, 1.0 + 0.20 * widen);
-    }
+    EXPECT_NEAR(r.Reported / r.Spread, 1.0, 0.10 * widen);
     EXPECT_LT(r.Lost, 0.01);
 }
 
