@@ -10,11 +10,13 @@
 #include <QImage>
 #include <QWidget>
 
+#include "graph3d/Graph3DCellCover.h"
 #include "graph3d/Graph3DCells.h"
 #include "graph3d/Graph3DDesktop.h"
 #include "graph3d/Graph3DTypes.h"
 #include "graph3d/Graph3DView.h"
 #include "platform/controls/ClientAlign.h"
+#include "platform/raster/RasterTarget.h"
 #include "platform/raster/TBitmap.h"
 #include "platform/raster/TCanvas.h"
 
@@ -177,6 +179,8 @@ public:
     TPoint LastMousePoint() const { return lastMousePoint_; }
     bool MouseDragging() const { return mouseDragging_; }
     bool PreviewShown() const { return previewShown_; }
+    // A drag is under way and shows its preview in place of the surface.
+    bool DragPreviewShown() const { return mouseDragging_ && previewShown_; }
     bool Scrolling() const { return scrolling_; }
     bool ScrollInterrupted() const { return scrollInterrupted_; }
     int32_t ScrollIndex() const { return scrollIndex_; }
@@ -217,6 +221,10 @@ private:
     void AssignColors();
     void SortTrapezes();
     void ProjectTrapezes();
+    template <class Body>
+    void ForShownCells(bool nearestFirst, Body&& body);
+    void DrawSurfaceNearestFirst(TCanvas& canvas, const RasterTarget& target, bool fill, Bgr brush);
+    void DrawSurfaceFarthestFirst(TCanvas& canvas, const RasterTarget& target, bool direct, bool fill, Bgr brush);
     void EraseFrame(TCanvas& canvas);
     void DrawXAxis(TCanvas& canvas, bool show, TPenStyle penStyle);
     void DrawYAxis(TCanvas& canvas, bool show, TPenStyle penStyle);
@@ -249,6 +257,7 @@ private:
 
     std::vector<TGraphLine> lines_;
     TTrapezeList trapezes_;
+    TCellCover cover_;  // the work space of DrawSurfaceNearestFirst
     int32_t pointsPerLine_ = 50;
     TPoint3 dataCenter_;
     bool autoBuild_ = true;

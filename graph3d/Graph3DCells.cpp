@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "graph3d/Graph3DCells.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
+#include <climits>
 #include <cmath>
 #include <stdexcept>
 
@@ -12,6 +14,7 @@ void TTrapezeList::Clear()
 {
     points_.clear();
     cells_.clear();
+    screenBounds_ = {};
 }
 
 void TTrapezeList::Reserve(size_t points, size_t cells)
@@ -126,14 +129,22 @@ void TTrapezeList::SortByDistance(const TPoint3& eye)
 void TTrapezeList::Project(const TViewTransform& view, uint8_t clipMode, float clipLevel)
 {
     screenPoints_.resize(points_.size());
+    TRect bounds{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
     for (size_t p = 0; p < points_.size(); ++p) {
         TPoint3 point = points_[p];
         if (clipMode == 1 && point.z < clipLevel)
             point.z = clipLevel;
         else if (clipMode == 2 && point.z > clipLevel)
             point.z = clipLevel;
-        screenPoints_[p] = view.Project(point);
+        const TPoint at = view.Project(point);
+        screenPoints_[p] = at;
+        bounds = {std::min(bounds.Left, at.x), std::min(bounds.Top, at.y), std::max(bounds.Right, at.x),
+                  std::max(bounds.Bottom, at.y)};
     }
+    // The exclusive ends saturate: a point at INT32_MAX leaves them at INT32_MAX.
+    screenBounds_ = points_.empty()
+        ? TRect{}
+        : TRect{bounds.Left, bounds.Top, SaturatedAdd(bounds.Right, 1), SaturatedAdd(bounds.Bottom, 1)};
     for (TTrapeze& cell : cells_)
         for (size_t k = 0; k < 4; ++k)
             cell.ScreenPoints[k] = screenPoints_[cell.PointIndex[k]];

@@ -36,6 +36,9 @@ public:
     // ScreenPoints of every cell; with clip mode 1 (2) heights below (above)
     // clipLevel are projected at clipLevel. The corners are not changed.
     void Project(const TViewTransform& view, uint8_t clipMode, float clipLevel);
+    // The smallest rectangle holding every screen point of the last Project
+    // (right and bottom exclusive); empty before it or without points.
+    TRect ScreenBounds() const { return screenBounds_; }
 
 private:
     struct TSortEntry {
@@ -45,6 +48,7 @@ private:
 
     std::vector<TPoint3> points_;
     std::vector<TPoint> screenPoints_;  // projections of points_
+    TRect screenBounds_;
     std::vector<TTrapeze> cells_;
     std::vector<TTrapeze> sortedCells_;  // work space of the sort
     std::vector<TSortEntry> sortA_;

@@ -78,14 +78,59 @@ void TGraph3D::DrawSurface(TCanvas& canvas)
     const RasterTarget target(bitmap_);
     const bool fill = canvas.Brush.Style != bsClear;
     const Bgr brush = ToBgr(canvas.Brush.Color);
+    const TRect bounds = trapezes_.ScreenBounds();
+    const bool allInside = !bounds.IsEmpty() && bounds.Left >= 0 && bounds.Top >= 0 && bounds.Right <= Width() &&
+        bounds.Bottom <= Height();
+    if (direct && allInside)
+        DrawSurfaceNearestFirst(canvas, target, fill, brush);
+    else
+        DrawSurfaceFarthestFirst(canvas, target, direct, fill, brush);
+}
+
+// The cells whose lines are shown, from the nearest of the part shown.
+template <class Body>
+void TGraph3D::ForShownCells(bool nearestFirst, Body&& body)
+{
+    const int32_t first = FirstDrawnIndex(trapezes_.Count(), viewPercentage_);
+    const int32_t count = trapezes_.Count() - first;
+    for (int32_t k = 0; k < count; ++k) {
+        const TTrapeze& cell = trapezes_[nearestFirst ? first + k : trapezes_.Count() - 1 - k];
+        if (cell.LineIndex >= firstLine_ && cell.LineIndex <= lastLine_)
+            body(cell);
+    }
+}
+
+// Every pixel written once, by the nearest cell that covers it; hidden cells
+// are skipped. The whole surface lies inside the bitmap.
+void TGraph3D::DrawSurfaceNearestFirst(TCanvas& canvas, const RasterTarget& target, bool fill, Bgr brush)
+{
+    cover_.Begin(target);
+    Bgr pen;
+    TColor outline = clInvalid;
+    TColor nearest = clInvalid;
+    ForShownCells(true, [&](const TTrapeze& cell) {
+        if (!(cell.OutlineColor == outline)) {
+            outline = cell.OutlineColor;
+            pen = ToBgr(ResolveColor(outline));
+        }
+        if (nearest == clInvalid)
+            nearest = outline;
+        cover_.Draw(cell.ScreenPoints, fill, brush, pen);
+    });
+    // The pen as the farthest-first drawing leaves it: the nearest cell's.
+    if (!(nearest == clInvalid))
+        canvas.Pen.Color = ResolveColor(nearest);
+    bitmap_.Changed({trapezes_.ScreenBounds()});
+}
+
+// The painter's order, for a surface reaching outside the bitmap or another
+// canvas: cells inside the bitmap straight into it, the others by the canvas.
+void TGraph3D::DrawSurfaceFarthestFirst(TCanvas& canvas, const RasterTarget& target, bool direct, bool fill, Bgr brush)
+{
     Bgr pen;
     TRect drawn{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
     TColor outline = clInvalid;
-    const int32_t first = FirstDrawnIndex(trapezes_.Count(), viewPercentage_);
-    for (int32_t index = trapezes_.Count() - 1; index >= first; --index) {
-        const TTrapeze& cell = trapezes_[index];
-        if (cell.LineIndex < firstLine_ || cell.LineIndex > lastLine_)
-            continue;
+    ForShownCells(false, [&](const TTrapeze& cell) {
         if (!(cell.OutlineColor == outline)) {
             outline = cell.OutlineColor;
             canvas.Pen.Color = ResolveColor(outline);
@@ -95,10 +140,10 @@ void TGraph3D::DrawSurface(TCanvas& canvas)
             for (const TPoint& p : cell.ScreenPoints)
                 drawn = {std::min(drawn.Left, p.x), std::min(drawn.Top, p.y), std::max(drawn.Right, p.x + 1),
                          std::max(drawn.Bottom, p.y + 1)};
-            continue;
+            return;
         }
         canvas.Polygon(cell.ScreenPoints);
-    }
+    });
     if (!drawn.IsEmpty())
         bitmap_.Changed({drawn});
 }
