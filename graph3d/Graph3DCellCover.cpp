@@ -15,6 +15,18 @@ uint64_t BitRange(int32_t from, int32_t to)
     return upTo & ~((uint64_t(1) << from) - 1);
 }
 
+// Writes the pixel when its bit is clear and sets the bit, without a branch:
+// whether a neighbour covers a pixel first is no pattern to predict.
+void PlotOpen(uint8_t* pixel, uint64_t& word, int32_t bit, Bgr color)
+{
+    const uint64_t mask = uint64_t(1) << bit;
+    const uint8_t keep = (word & mask) != 0 ? 0xFF : 0;
+    word |= mask;
+    pixel[0] = uint8_t((pixel[0] & keep) | (color.b & ~keep));
+    pixel[1] = uint8_t((pixel[1] & keep) | (color.g & ~keep));
+    pixel[2] = uint8_t((pixel[2] & keep) | (color.r & ~keep));
+}
+
 // A pixel of the target with its bit of the cover: plots only an uncovered pixel.
 class TCoverCursor {
 public:
@@ -36,17 +48,7 @@ public:
         pixel_ += offset.pixel;
         bit_ += offset.bit;
     }
-    void Plot() const
-    {
-        uint64_t& word = bits_[bit_ >> 6];
-        const uint64_t mask = uint64_t(1) << (bit_ & 63);
-        if (word & mask)
-            return;
-        word |= mask;
-        pixel_[0] = color_.b;
-        pixel_[1] = color_.g;
-        pixel_[2] = color_.r;
-    }
+    void Plot() const { PlotOpen(pixel_, bits_[bit_ >> 6], int32_t(bit_ & 63), color_); }
 
 private:
     uint8_t* pixel_;
@@ -69,8 +71,18 @@ void TCellCover::Begin(const RasterTarget& target)
 bool TCellCover::BoxCovered(int32_t left, int32_t top, int32_t right, int32_t bottom) const
 {
     const ptrdiff_t words = rowBits_ / 64;
-    for (int32_t y = top; y <= bottom; ++y) {
-        const uint64_t* row = covered_.data() + ptrdiff_t(y) * words;
+    const uint64_t* row = covered_.data() + ptrdiff_t(top) * words;
+    if ((left >> 6) == (right >> 6)) {
+        // The box within one word of every row, as a small cell is.
+        // All rows at once: whether a row is open is no pattern to predict.
+        const uint64_t mask = BitRange(left & 63, (right & 63) + 1);
+        row += left >> 6;
+        uint64_t all = mask;
+        for (int32_t y = top; y <= bottom; ++y, row += words)
+            all &= *row;
+        return all == mask;
+    }
+    for (int32_t y = top; y <= bottom; ++y, row += words) {
         for (int32_t x = left; x <= right;) {
             const int32_t from = x & 63;
             const int32_t to = std::min(64, from + (right - x) + 1);
@@ -83,26 +95,12 @@ bool TCellCover::BoxCovered(int32_t left, int32_t top, int32_t right, int32_t bo
     return true;
 }
 
-void TCellCover::CoverSpan(int32_t y, int32_t from, int32_t to, Bgr color)
+inline void TCellCover::CoverSpan(int32_t y, int32_t from, int32_t to, Bgr color)
 {
     uint64_t* row = covered_.data() + ptrdiff_t(y) * (rowBits_ / 64);
-    uint8_t* pixels = target_->Row(y);
-    for (int32_t x = from; x < to;) {
-        const int32_t first = x & 63;
-        const int32_t last = std::min(64, first + (to - x));
-        const uint64_t mask = BitRange(first, last);
-        uint64_t& word = row[x >> 6];
-        uint64_t open = mask & ~word;
-        word |= mask;
-        uint8_t* wordPixels = pixels + ptrdiff_t(x - first) * 3;
-        for (; open != 0; open &= open - 1) {
-            uint8_t* pixel = wordPixels + ptrdiff_t(std::countr_zero(open)) * 3;
-            pixel[0] = color.b;
-            pixel[1] = color.g;
-            pixel[2] = color.r;
-        }
-        x += last - first;
-    }
+    uint8_t* pixel = target_->Row(y) + ptrdiff_t(from) * 3;
+    for (int32_t x = from; x < to; ++x, pixel += 3)
+        PlotOpen(pixel, row[x >> 6], x & 63, color);
 }
 
 bool TCellCover::Draw(const std::array<TPoint, 4>& corners, bool fill, Bgr brush, Bgr pen)

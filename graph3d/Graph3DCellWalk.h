@@ -6,6 +6,7 @@
 // (left and top borders inside, right and bottom ones not), as spans of rows.
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdint>
 
 #include "platform/raster/TCanvas.h"
@@ -21,106 +22,68 @@ struct TEdge {
     int32_t stepPart;  // width - stepWhole * height, in [0, height)
     int32_t height;
     int32_t firstRow;
-    int32_t endRow;
+    int32_t endRow;  // a horizontal edge has no rows
 
-    void Advance()
+    bool Crosses(int32_t y) const { return (firstRow <= y) & (y < endRow); }
+    // One row down when `on`, without a branch: cells are small and of every
+    // shape, so the pattern of branches would be guessed wrong again and again.
+    void AdvanceIf(bool on)
     {
-        x += stepWhole;
-        remainder -= stepPart;
-        if (remainder < 0) {
-            ++x;
-            remainder += height;
-        }
+        x += on ? stepWhole : 0;
+        remainder -= on ? stepPart : 0;
+        const bool carry = remainder < 0;
+        x += carry;
+        remainder += carry ? height : 0;
     }
 };
 
-inline void StartEdge(TEdge& edge, TPoint top, TPoint bottom)
+inline TEdge StartEdge(TPoint a, TPoint b)
 {
-    const int32_t width = bottom.x - top.x;
-    const int32_t height = bottom.y - top.y;
-    edge.x = top.x;
-    edge.remainder = 0;
-    // Steep edges, the most, need no division.
-    if (width >= 0 && width < height)
-        edge.stepWhole = 0;
-    else if (width < 0 && -width <= height)
-        edge.stepWhole = -1;
-    else
-        edge.stepWhole = width / height - (width % height != 0 && width < 0 ? 1 : 0);
-    edge.stepPart = width - edge.stepWhole * height;
-    edge.height = height;
-    edge.firstRow = top.y;
-    edge.endRow = bottom.y;
-}
-
-// The four corner rows in ascending order, by a sorting network.
-inline std::array<int32_t, 4> SortedRows(const std::array<TPoint, 4>& p)
-{
-    std::array<int32_t, 4> y{p[0].y, p[1].y, p[2].y, p[3].y};
-    const auto order = [&](size_t i, size_t j) {
-        const int32_t low = std::min(y[i], y[j]);
-        y[j] = std::max(y[i], y[j]);
-        y[i] = low;
-    };
-    order(0, 1);
-    order(2, 3);
-    order(0, 2);
-    order(1, 3);
-    order(1, 2);
-    return y;
+    if (a.y > b.y)
+        std::swap(a, b);
+    const int32_t width = b.x - a.x;
+    const int32_t height = std::max(b.y - a.y, 1);
+    // Floor division: the quotient truncates towards zero.
+    const int32_t whole = width / height - ((width % height != 0) & (width < 0));
+    return {a.x, 0, whole, width - whole * height, height, a.y, b.y};
 }
 
 // Calls span(y, from, to) for the pixels from..to-1 of every row y inside the
-// cell, top to bottom. The rows between two neighbouring corner rows cross
-// the same edges, two or four of them (a closed outline crosses every row an
-// even number of times), so the crossing edges are found once per band.
+// cell, top to bottom (from > to: none). A row crosses two edges, or all four
+// where the outline folds (a closed outline crosses every row an even number
+// of times).
 template <class Span>
 void FillSpans(const std::array<TPoint, 4>& p, Span&& span)
 {
-    TEdge edges[4];
-    int32_t count = 0;
+    std::array<TEdge, 4> edges;
+    int32_t top = p[0].y;
+    int32_t bottom = p[0].y;
     for (size_t i = 0; i < 4; ++i) {
-        TPoint a = p[i];
-        TPoint b = p[(i + 1) & 3];
-        if (a.y == b.y)
-            continue;
-        if (a.y > b.y)
-            std::swap(a, b);
-        StartEdge(edges[count++], a, b);
+        edges[i] = StartEdge(p[i], p[(i + 1) & 3]);
+        top = std::min(top, p[i].y);
+        bottom = std::max(bottom, p[i].y);
     }
-    const std::array<int32_t, 4> rows = SortedRows(p);
-    for (size_t band = 0; band < 3; ++band) {
-        const int32_t from = rows[band];
-        const int32_t to = rows[band + 1];
-        if (from == to)
-            continue;
-        TEdge* active[4];
+    for (int32_t y = top; y < bottom; ++y) {
+        std::array<bool, 4> on;
+        int32_t low = INT32_MAX;
+        int32_t high = INT32_MIN;
         int32_t crossings = 0;
-        for (int32_t e = 0; e < count; ++e)
-            if (edges[e].firstRow <= from && to <= edges[e].endRow)
-                active[crossings++] = &edges[e];
-        if (crossings == 2) {
-            TEdge& first = *active[0];
-            TEdge& second = *active[1];
-            for (int32_t y = from; y < to; ++y) {
-                span(y, std::min(first.x, second.x), std::max(first.x, second.x));
-                first.Advance();
-                second.Advance();
-            }
-            continue;
+        for (size_t e = 0; e < 4; ++e) {
+            on[e] = edges[e].Crosses(y);
+            low = on[e] ? std::min(low, edges[e].x) : low;
+            high = on[e] ? std::max(high, edges[e].x) : high;
+            crossings += on[e];
         }
-        for (int32_t y = from; y < to; ++y) {
-            int32_t xs[4];
-            for (int32_t k = 0; k < crossings; ++k) {
-                int32_t at = k;
-                for (; at > 0 && active[k]->x < xs[at - 1]; --at)
-                    xs[at] = xs[at - 1];
-                xs[at] = active[k]->x;
-                active[k]->Advance();
-            }
-            for (int32_t k = 0; k + 1 < crossings; k += 2)
-                span(y, xs[k], xs[k + 1]);
+        if (crossings == 4) [[unlikely]] {
+            std::array<int32_t, 4> xs{edges[0].x, edges[1].x, edges[2].x, edges[3].x};
+            std::sort(xs.begin(), xs.end());
+            span(y, xs[0], xs[1]);
+            span(y, xs[2], xs[3]);
+        } else {
+            span(y, low, high);
         }
+        for (size_t e = 0; e < 4; ++e)
+            edges[e].AdvanceIf(on[e]);
     }
 }
 

@@ -14,6 +14,7 @@ void TTrapezeList::Clear()
 {
     points_.clear();
     cells_.clear();
+    order_.clear();
     screenBounds_ = {};
 }
 
@@ -24,7 +25,7 @@ void TTrapezeList::Reserve(size_t points, size_t cells)
     points_.reserve(points);
     screenPoints_.reserve(points);
     cells_.reserve(cells);
-    sortedCells_.reserve(cells);
+    order_.reserve(cells);
     sortA_.reserve(cells);
     sortB_.reserve(cells);
 }
@@ -44,14 +45,21 @@ void TTrapezeList::AddCell(int32_t lineIndex, const std::array<uint32_t, 4>& cor
     TTrapeze cell;
     cell.LineIndex = lineIndex;
     cell.PointIndex = corners;
-    for (size_t k = 0; k < 4; ++k)
-        cell.Corners[k] = points_.at(corners[k]);
-    const auto& corner = cell.Corners;
+    const std::array<TPoint3, 4> corner{points_.at(corners[0]), points_.at(corners[1]), points_.at(corners[2]),
+                                        points_.at(corners[3])};
     const auto mean = [](float a, float b, float c, float d) { return float((double(a) + b + c + d) / 4); };
     cell.Center = {mean(corner[1].x, corner[2].x, corner[3].x, corner[0].x),
                    mean(corner[1].y, corner[2].y, corner[3].y, corner[0].y),
                    mean(corner[1].z, corner[2].z, corner[3].z, corner[0].z)};
     cells_.push_back(cell);
+    order_.push_back(uint32_t(cells_.size() - 1));
+}
+
+std::array<TPoint3, 4> TTrapezeList::Corners(int32_t index) const
+{
+    const TTrapeze& cell = (*this)[index];
+    return {points_[cell.PointIndex[0]], points_[cell.PointIndex[1]], points_[cell.PointIndex[2]],
+            points_[cell.PointIndex[3]]};
 }
 
 TColor CellColor(float height, const TColorScale& scale, uint8_t clipMode, float clipLevel)
@@ -90,11 +98,13 @@ void TTrapezeList::SortByDistance(const TPoint3& eye)
     std::array<std::array<uint32_t, 1u << kDigitBits>, kPasses> counts{};
     sortA_.resize(n);
     sortB_.resize(n);
+    // The entries in the present order: equal keys keep it.
     for (size_t i = 0; i < n; ++i) {
-        const float distance = HorizontalDistanceSq(cells_[i].Center, eye);
-        cells_[i].Distance = distance;
+        TTrapeze& cell = cells_[order_[i]];
+        const float distance = HorizontalDistanceSq(cell.Center, eye);
+        cell.Distance = distance;
         const uint32_t key = std::bit_cast<uint32_t>(distance);
-        sortA_[i] = {key, uint32_t(i)};
+        sortA_[i] = {key, order_[i]};
         for (int pass = 0; pass < kPasses; ++pass)
             ++counts[size_t(pass)][(key >> (pass * kDigitBits)) & kDigitMask];
     }
@@ -117,13 +127,8 @@ void TTrapezeList::SortByDistance(const TPoint3& eye)
         std::swap(from, to);
     }
 
-    // The cells themselves move into the new order, so that projecting and
-    // drawing walk memory straight; after a small turn most stay near their
-    // places and this is close to a plain copy.
-    sortedCells_.resize(n);
     for (size_t k = 0; k < n; ++k)
-        sortedCells_[k] = cells_[(*from)[k].cell];
-    cells_.swap(sortedCells_);
+        order_[k] = (*from)[k].cell;
 }
 
 void TTrapezeList::Project(const TViewTransform& view, uint8_t clipMode, float clipLevel)
@@ -145,9 +150,6 @@ void TTrapezeList::Project(const TViewTransform& view, uint8_t clipMode, float c
     screenBounds_ = points_.empty()
         ? TRect{}
         : TRect{bounds.Left, bounds.Top, SaturatedAdd(bounds.Right, 1), SaturatedAdd(bounds.Bottom, 1)};
-    for (TTrapeze& cell : cells_)
-        for (size_t k = 0; k < 4; ++k)
-            cell.ScreenPoints[k] = screenPoints_[cell.PointIndex[k]];
 }
 
 namespace {

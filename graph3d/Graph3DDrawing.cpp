@@ -93,10 +93,18 @@ void TGraph3D::ForShownCells(bool nearestFirst, Body&& body)
 {
     const int32_t first = FirstDrawnIndex(trapezes_.Count(), viewPercentage_);
     const int32_t count = trapezes_.Count() - first;
+    const auto at = [&](int32_t k) { return nearestFirst ? first + k : trapezes_.Count() - 1 - k; };
+    constexpr int32_t kCellsAhead = 16;
+    constexpr int32_t kPointsAhead = 8;
     for (int32_t k = 0; k < count; ++k) {
-        const TTrapeze& cell = trapezes_[nearestFirst ? first + k : trapezes_.Count() - 1 - k];
+        if (k + kCellsAhead < count)
+            trapezes_.PrefetchCell(at(k + kCellsAhead));
+        if (k + kPointsAhead < count)
+            trapezes_.PrefetchScreenPoints(at(k + kPointsAhead));
+        const int32_t index = at(k);
+        const TTrapeze& cell = trapezes_[index];
         if (cell.LineIndex >= firstLine_ && cell.LineIndex <= lastLine_)
-            body(cell);
+            body(cell, trapezes_.ScreenPoints(index));
     }
 }
 
@@ -108,14 +116,14 @@ void TGraph3D::DrawSurfaceNearestFirst(TCanvas& canvas, const RasterTarget& targ
     Bgr pen;
     TColor outline = clInvalid;
     TColor nearest = clInvalid;
-    ForShownCells(true, [&](const TTrapeze& cell) {
+    ForShownCells(true, [&](const TTrapeze& cell, const std::array<TPoint, 4>& corners) {
         if (!(cell.OutlineColor == outline)) {
             outline = cell.OutlineColor;
             pen = ToBgr(ResolveColor(outline));
         }
         if (nearest == clInvalid)
             nearest = outline;
-        cover_.Draw(cell.ScreenPoints, fill, brush, pen);
+        cover_.Draw(corners, fill, brush, pen);
     });
     // The pen as the farthest-first drawing leaves it: the nearest cell's.
     if (!(nearest == clInvalid))
@@ -130,19 +138,19 @@ void TGraph3D::DrawSurfaceFarthestFirst(TCanvas& canvas, const RasterTarget& tar
     Bgr pen;
     TRect drawn{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
     TColor outline = clInvalid;
-    ForShownCells(false, [&](const TTrapeze& cell) {
+    ForShownCells(false, [&](const TTrapeze& cell, const std::array<TPoint, 4>& corners) {
         if (!(cell.OutlineColor == outline)) {
             outline = cell.OutlineColor;
             canvas.Pen.Color = ResolveColor(outline);
             pen = ToBgr(canvas.Pen.Color);
         }
-        if (direct && DrawCellInside(target, cell.ScreenPoints, fill, brush, pen)) {
-            for (const TPoint& p : cell.ScreenPoints)
+        if (direct && DrawCellInside(target, corners, fill, brush, pen)) {
+            for (const TPoint& p : corners)
                 drawn = {std::min(drawn.Left, p.x), std::min(drawn.Top, p.y), std::max(drawn.Right, p.x + 1),
                          std::max(drawn.Bottom, p.y + 1)};
             return;
         }
-        canvas.Polygon(cell.ScreenPoints);
+        canvas.Polygon(corners);
     });
     if (!drawn.IsEmpty())
         bitmap_.Changed({drawn});

@@ -223,9 +223,9 @@ TEST_F(Graph3DDrawing, ViewPercentageLeavesOutTheNearestCells)
     graph.Paint();
     const TTrapezeList& cells = graph.Trapezes();
     ASSERT_EQ(cells.Count(), 9 * 11);
-    const TTrapeze& farthest = cells[cells.Count() - 1];
+    const std::array<TPoint, 4> farthest = cells.ScreenPoints(cells.Count() - 1);
     int left = INT32_MAX, right = INT32_MIN, top = INT32_MAX, bottom = INT32_MIN;
-    for (TPoint p : farthest.ScreenPoints) {
+    for (TPoint p : farthest) {
         left = std::min(left, p.x);
         right = std::max(right, p.x);
         top = std::min(top, p.y);
@@ -276,9 +276,9 @@ TEST_F(Graph3DDrawing, ColourBandsAndClipping)
     for (int k = 0; k < cells.Count(); ++k) {
         EXPECT_EQ(cells[k].OutlineColor, CellColor(cells[k].Center.z, graph.ColorScale(), 2, 50));
         for (size_t c = 0; c < 4; ++c) {
-            TPoint3 corner = cells[k].Corners[c];
+            TPoint3 corner = cells.Corners(k)[c];
             corner.z = std::min(corner.z, 50.0f);
-            ASSERT_EQ(cells[k].ScreenPoints[c], graph.Project(corner));
+            ASSERT_EQ(cells.ScreenPoints(k)[c], graph.Project(corner));
         }
     }
     graph.SetUseColors(false);
