@@ -112,6 +112,24 @@ double NoiseLevel(std::span<const int32_t> profile)
     return double(value) / kLevelsPerSample / (0.6745 * std::sqrt(6.0));
 }
 
+// The level of every profile value, v / 3, looked up: the divisions are
+// the same, done once.
+const std::array<double, 766>& LevelTable()
+{
+    static const std::array<double, 766> table = [] {
+        std::array<double, 766> levels{};
+        for (size_t v = 0; v < levels.size(); ++v)
+            levels[v] = double(v) / kLevelsPerSample;
+        return levels;
+    }();
+    return table;
+}
+
+double LevelOf(const std::array<double, 766>& levels, int32_t value)
+{
+    return value >= 0 && size_t(value) < levels.size() ? levels[size_t(value)] : double(value) / kLevelsPerSample;
+}
+
 }  // namespace
 
 void FindExtrema(std::span<const int32_t> profile, const TExtremaThresholds& thresholds,
@@ -129,11 +147,19 @@ void FindExtrema(std::span<const int32_t> profile, const TExtremaThresholds& thr
     const double aDenominator = (n * t4 - t2 * t2) * kLevelsPerSample;
 
     const double least = kNoiseSwings * NoiseLevel(profile);
+    const std::array<double, 766>& levels = LevelTable();
+    // |t*| <= h reads |S1| aDenominator <= 6 t2 h |A| for a = A / aDenominator,
+    // b = S1 / (3 t2): windows clearly outside it are passed over before any
+    // division (the margin is far above the rounding of either side), and
+    // the others take the exact test below.
+    const double vertexBound = 6 * t2 * hd * (1 + 1e-9);
     TWindowSums sums = FirstWindow(profile, h);
     const size_t last = profile.size() - size_t(h) - 1;
     double lastOffset = 0;  // |t*| of the window the last extremum was taken from
     for (size_t c = size_t(h);; ++c) {
-        const double a = (n * double(sums.S2) - t2 * double(sums.S0)) / aDenominator;  // levels / px^2
+        const double numerator = n * double(sums.S2) - t2 * double(sums.S0);
+        const bool vertexNear = std::fabs(double(sums.S1)) * aDenominator <= vertexBound * std::fabs(numerator);
+        const double a = vertexNear ? numerator / aDenominator : 0;  // levels / px^2
         if (a != 0 && std::fabs(a) >= thresholds.X2) {
             const double b = double(sums.S1) / t2 / kLevelsPerSample;
             const double vertex = -b / (2 * a);
@@ -141,7 +167,7 @@ void FindExtrema(std::span<const int32_t> profile, const TExtremaThresholds& thr
                 const double c0 = (double(sums.S0) / kLevelsPerSample - a * t2) / n;
                 const double level = c0 - b * b / (4 * a);
                 const size_t nearest = size_t(std::lround(double(c) + vertex));
-                const double deviation = std::fabs(level - double(profile[nearest]) / kLevelsPerSample);
+                const double deviation = std::fabs(level - LevelOf(levels, profile[nearest]));
                 if (deviation <= thresholds.Delta * std::fabs(a) * hd * hd) {
                     const TPhaseExtremum found{double(c) + vertex, level, a < 0, 0};
                     if (!out.empty() && out.back().Maximum == found.Maximum && std::fabs(out.back().X - found.X) <= 1) {
@@ -201,13 +227,14 @@ void SectionPhase(std::span<const int32_t> profile, std::span<const TPhaseExtrem
         return;
     const double pi = std::numbers::pi;
     phase.resize(profile.size());
+    const std::array<double, 766>& levels = LevelTable();
     size_t right = 0;  // the first extremum right of x
     const size_t lastPair = extrema.size() - 2;
     for (size_t x = 0; x < profile.size(); ++x) {
         const double xd = double(x);
         while (right < extrema.size() && extrema[right].X <= xd)
             ++right;
-        const double level = double(profile[x]) / kLevelsPerSample;
+        const double level = LevelOf(levels, profile[x]);
         // The pair whose levels apply, and the extremum the phase is counted from.
         const size_t pair = right == 0 ? 0 : std::min(right - 1, lastPair);
         const TPhaseExtremum& a = extrema[pair];
