@@ -25,7 +25,8 @@ enum TMouseControl : uint8_t { mcNone, mcMove, mcRotate, mcZoom };
 
 // A family of data lines shown as a surface of quadrilateral cells in parallel
 // projection, farthest cells first so that nearer filled cells hide farther
-// lines, inside a labelled axes box with a caption and a sunken frame. The user
+// lines, inside a labelled axes box with a caption and a sunken frame (an axis
+// label whose place lies outside the control is moved just inside it). The user
 // moves, turns or zooms it with the mouse; a scroll mode steps through the lines.
 //
 // The control draws on its own bitmap, the size of the widget: a paint request
@@ -232,6 +233,7 @@ private:
     void DrawOppositeXEdge(TCanvas& canvas, bool show, TPenStyle penStyle);
     void DrawOppositeYEdge(TCanvas& canvas, bool show, TPenStyle penStyle);
     void DrawBoxLine(TCanvas& canvas, TBoxLine line, bool show, TPenStyle penStyle);
+    TPoint LabelPosition(TPoint anchor, TPoint size) const;
     // The five lines of the axes box in drawing order.
     using TBoxRoutine = void (TGraph3D::*)(TCanvas&, bool, TPenStyle);
     static const std::array<TBoxRoutine, 5> kBoxLines;

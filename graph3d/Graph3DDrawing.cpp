@@ -258,10 +258,25 @@ void TGraph3D::DrawBoxLine(TCanvas& canvas, TBoxLine line, bool show, TPenStyle 
     const TPoint to = Project(shape.to);
     canvas.MoveTo(from.x, from.y);
     canvas.LineTo(to.x, to.y);
-    if (shape.label != nullptr)
-        canvas.TextOut(SaturatedAdd(to.x, shape.labelShift), to.y, *shape.label);
+    if (shape.label != nullptr) {
+        const TPoint at = LabelPosition({SaturatedAdd(to.x, shape.labelShift), to.y},
+                                        {canvas.TextWidth(*shape.label), canvas.TextHeight(*shape.label)});
+        canvas.TextOut(at.x, at.y, *shape.label);
+    }
     canvas.Pen.Style = psSolid;
     canvas.Font.Color = fontColor;
+}
+
+// The label's top left corner at `anchor`, moved the least that keeps the
+// label inside the frame: an axis end beyond the control (the height axis
+// above a surface whose mean lies low in its box) would otherwise take its
+// label out of sight.
+TPoint TGraph3D::LabelPosition(TPoint anchor, TPoint size) const
+{
+    const auto inside = [](int32_t at, int32_t extent, int32_t room) {
+        return std::clamp(at, 1, std::max(1, room - 1 - extent));
+    };
+    return {inside(anchor.x, size.x, Width()), inside(anchor.y, size.y, Height())};
 }
 
 void TGraph3D::DrawXAxis(TCanvas& canvas, bool show, TPenStyle penStyle)

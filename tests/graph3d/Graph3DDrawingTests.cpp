@@ -157,6 +157,45 @@ TEST_F(Graph3DDrawing, CaptionAtTopLeftOnlyWhenSet)
         EXPECT_EQ(graph.Canvas().Pixel(20, y) == ResolveColor(clBlack), false);
 }
 
+// A surface flat but for one peak has its mean low in the box, so the height
+// axis ends above the control, as the phase mode's surfaces do; its label
+// still shows, inside the frame, and the other labels stay where they were.
+TEST(Graph3DLabels, AHeightAxisEndingAboveTheControlKeepsItsLabelInside)
+{
+    TGraph3D graph;
+    graph.resize(300, 200);
+    AddGrid(graph, 20, 20, [](int i, int l) { return i == 10 && l == 10 ? 50.0f : 0.0f; });
+    graph.SetLabelZ("Phase");
+    graph.Paint();
+    const TPoint end = graph.Project({0, 0, 110});
+    ASSERT_LT(end.y, 0);  // the axis leaves the control at the top
+    const TPoint xEnd = graph.Project({110, 0, 0});
+    ASSERT_GT(xEnd.y, 20);
+    const std::vector<uint8_t> labelled = Pixels(graph);
+    graph.SetLabelZ("");
+    graph.Paint();
+    const std::vector<uint8_t> bare = Pixels(graph);
+    const TBitmap& bitmap = graph.Bitmap();
+    int top = 0, elsewhere = 0;
+    for (int y = 0; y < bitmap.Height(); ++y)
+        for (int x = 0; x < bitmap.Width(); ++x) {
+            const size_t at = size_t(bitmap.ScanLine(y) - bitmap.Bits()) + size_t(x) * 3;
+            if (labelled[at] == bare[at] && labelled[at + 1] == bare[at + 1] && labelled[at + 2] == bare[at + 2])
+                continue;
+            EXPECT_EQ(TColor(labelled[at + 2], labelled[at + 1], labelled[at]), clBlue) << x << "," << y;
+            // The label just below the frame's top edge, right of the axis.
+            if (y >= 1 && y < 20 && x >= end.x + 5)
+                ++top;
+            else
+                ++elsewhere;
+        }
+    EXPECT_GT(top, 20);
+    EXPECT_EQ(elsewhere, 0);
+    // The frame stays whole over the label.
+    for (int x = 0; x < 299; ++x)
+        EXPECT_EQ(graph.Canvas().Pixel(x, 0), ResolveColor(clBtnShadow)) << x;
+}
+
 TEST_F(Graph3DDrawing, AfterDrawFiresOncePerPaintAfterTheFrame)
 {
     int drawn = 0;
