@@ -88,4 +88,62 @@ void BM_PhaseStep(benchmark::State& state)
 
 BENCHMARK(BM_PhaseStep)->ArgName("sections")->Arg(5)->Arg(100)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
+// A frame of 100 sections as it reaches the screen: the step, then the
+// graph's paint event (repaint), with the mouse turning the graph between
+// frames (dragging:1) or not. While a drag shows its preview, the new data
+// waits for the drag's end: the frame costs the step, one move of the
+// preview and a paint that only shows the bitmap. Counters as above.
+void BM_PhaseFrameShown(benchmark::State& state)
+{
+    const bool dragging = state.range(0) != 0;
+    TBenchWindow window(kWidth, kHeight, {{"ShowRight", "1"}});
+    TVideoImageForm& form = window.Form();
+    TInterferogramSetup setup;
+    setup.Width = kWidth;
+    setup.Height = kHeight;
+    setup.Period = kWidth / 20.0;
+    setup.Angle = 2;
+    setup.BumpSigma = 200;
+    InterferogramBitmap(MakeInterferogram(setup), 0, form.FrameBitmap());
+    WriteIniString(kPhasePhase, "1");
+    WriteIniString(kPhaseIntensLines, "100");
+    WriteIniString(kPhaseRegressionPoints, "25");
+    WriteIniString(kPhaseRegressionX2, "0");
+    WriteIniString(kPhaseRemoveIncline, "1");
+    WriteIniString(kPhaseShowExtr, "1");
+    form.PanelRight->resize(600, 400);
+    TBitmap& frame = form.FrameBitmap();
+    std::vector<uint8_t> from(frame.Bits(), frame.Bits() + frame.ByteCount()), to(from.size());
+    const double memcpySeconds = MemcpySeconds(to.data(), from.data(), from.size());
+
+    TSearchPhase mode(&form);
+    TGraph3D& graph = *mode.Graph();
+    graph.resize(600, 400);
+    graph.repaint();
+    int32_t x = 100;
+    if (dragging) {
+        graph.LeftButtonDown(x, 200);
+        graph.MouseMoveTo(++x, 200);
+    }
+    double total = 0;
+    for (auto _ : state) {
+        const double start = ThreadSeconds();
+        form.OnFrame(&form, &form);
+        if (dragging)
+            graph.MouseMoveTo(x = x < 500 ? x + 1 : 100, 200);
+        graph.repaint();
+        const double seconds = ThreadSeconds() - start;
+        state.SetIterationTime(seconds);
+        total += seconds;
+    }
+    if (dragging)
+        graph.LeftButtonUp();
+    const double mean = total / double(state.iterations());
+    state.counters["x_memcpy"] = mean / memcpySeconds;
+    state.counters["step_us"] = 1e6 * mean;
+    state.counters["memcpy_us"] = 1e6 * memcpySeconds;
+}
+
+BENCHMARK(BM_PhaseFrameShown)->ArgName("dragging")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
 }  // namespace
