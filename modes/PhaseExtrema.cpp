@@ -204,19 +204,27 @@ double FastArccos(double x)
     return x < 0 ? std::numbers::pi - root : root;
 }
 
-// The phase moved from extremum `from` towards its neighbour at brightness
-// `level`, 0..pi, with the pair's maximum and minimum levels.
-double StepFrom(const TPhaseExtremum& from, const TPhaseExtremum& other, double level)
-{
-    const double maximum = from.Maximum ? from.Level : other.Level;
-    const double minimum = from.Maximum ? other.Level : from.Level;
-    const double swing = maximum - minimum;
-    if (!(swing > 0))
-        return -1;  // no intensity scale: the caller interpolates by position
-    const double normalised = std::clamp((level - minimum) / swing, 0.0, 1.0);
-    const double cosine = 2 * normalised - 1;
-    return FastArccos(from.Maximum ? cosine : -cosine);
-}
+// The phase moved from extremum `from` towards its neighbour `other` at
+// brightness `level`, 0..pi; -1 when the pair has no intensity scale.
+struct TStepRule {
+    double Minimum;
+    double Swing;
+    bool FromMaximum;
+
+    TStepRule(const TPhaseExtremum& from, const TPhaseExtremum& other)
+        : Minimum(from.Maximum ? other.Level : from.Level), Swing((from.Maximum ? from.Level : other.Level) - Minimum),
+          FromMaximum(from.Maximum)
+    {
+    }
+    double At(double level) const
+    {
+        if (!(Swing > 0))
+            return -1;  // no intensity scale: the caller interpolates by position
+        const double normalised = std::clamp((level - Minimum) / Swing, 0.0, 1.0);
+        const double cosine = 2 * normalised - 1;
+        return FastArccos(FromMaximum ? cosine : -cosine);
+    }
+};
 
 }  // namespace
 
@@ -228,26 +236,33 @@ void SectionPhase(std::span<const int32_t> profile, std::span<const TPhaseExtrem
     const double pi = std::numbers::pi;
     phase.resize(profile.size());
     const std::array<double, 766>& levels = LevelTable();
-    size_t right = 0;  // the first extremum right of x
     const size_t lastPair = extrema.size() - 2;
-    for (size_t x = 0; x < profile.size(); ++x) {
-        const double xd = double(x);
-        while (right < extrema.size() && extrema[right].X <= xd)
-            ++right;
-        const double level = LevelOf(levels, profile[x]);
-        // The pair whose levels apply, and the extremum the phase is counted from.
+    // Run `right` holds the pixels whose first extremum to the right is
+    // extremum `right` (the last run: none to the right); all of a run's
+    // pixels take their phase from the same pair of extrema.
+    size_t x = 0;
+    for (size_t right = 0; right <= extrema.size(); ++right) {
+        size_t end = profile.size();
+        if (right < extrema.size()) {
+            const double first = std::ceil(extrema[right].X);  // the first pixel at or past the extremum
+            end = first <= double(x) ? x : std::min(end, size_t(first));
+        }
         const size_t pair = right == 0 ? 0 : std::min(right - 1, lastPair);
         const TPhaseExtremum& a = extrema[pair];
         const TPhaseExtremum& b = extrema[pair + 1];
         const bool beforeFirst = right == 0;
         const TPhaseExtremum& from = beforeFirst ? a : right > lastPair + 1 ? b : a;
         const TPhaseExtremum& other = &from == &a ? b : a;
-        double step = StepFrom(from, other, level);
-        if (step < 0) {
-            const double span = b.X - a.X;
-            step = span > 0 ? std::min(pi, std::fabs(xd - from.X) / span * pi) : 0;
+        const TStepRule rule(from, other);
+        for (; x < end; ++x) {
+            const double xd = double(x);
+            double step = rule.At(LevelOf(levels, profile[x]));
+            if (step < 0) {
+                const double span = b.X - a.X;
+                step = span > 0 ? std::min(pi, std::fabs(xd - from.X) / span * pi) : 0;
+            }
+            const double sign = (beforeFirst || xd < from.X) ? -1 : 1;
+            phase[x] = from.Order * pi + sign * step;
         }
-        const double sign = (beforeFirst || xd < from.X) ? -1 : 1;
-        phase[x] = from.Order * pi + sign * step;
     }
 }
