@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <cstring>
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -194,6 +196,39 @@ TEST(Graph3DLabels, AHeightAxisEndingAboveTheControlKeepsItsLabelInside)
     // The frame stays whole over the label.
     for (int x = 0; x < 299; ++x)
         EXPECT_EQ(graph.Canvas().Pixel(x, 0), ResolveColor(clBtnShadow)) << x;
+}
+
+// The surface inside the control is drawn nearest cell first; its pixels are
+// those of the canvas's polygons drawn farthest first, in colour bands and
+// with the hidden lines shown or not.
+TEST_F(Graph3DDrawing, SurfaceInsideHasThePixelsOfCanvasPolygonsFarthestFirst)
+{
+    AddGrid(graph, 30, 40, [](int i, int l) { return float(std::sin(i * 0.3) * std::cos(l * 0.25)); });
+    graph.SetUseColors(true);
+    for (const bool hidden : {true, false}) {
+        graph.SetDrawHiddenLines(hidden);
+        graph.PrepareView();
+        const TRect bounds = graph.Trapezes().ScreenBounds();
+        ASSERT_GE(bounds.Left, 0);
+        ASSERT_LE(bounds.Right, graph.Width());
+        TBitmap expected;
+        expected.SetSize(graph.Width(), graph.Height());
+        TCanvas& canvas = expected.Canvas();
+        canvas.Brush.Color = Background();
+        canvas.FillRect({0, 0, graph.Width(), graph.Height()});
+        canvas.Brush.Style = hidden ? bsSolid : bsClear;
+        const TTrapezeList& cells = graph.Trapezes();
+        for (int32_t index = cells.Count() - 1; index >= 0; --index) {
+            canvas.Pen.Color = ResolveColor(cells[index].OutlineColor);
+            canvas.Polygon(cells.ScreenPoints(index));
+        }
+        graph.ClearBackground(graph.Canvas());
+        graph.DrawSurface(graph.Canvas());
+        const TBitmap& drawn = graph.Bitmap();
+        ASSERT_EQ(drawn.ByteCount(), expected.ByteCount());
+        EXPECT_EQ(std::memcmp(drawn.Bits(), expected.Bits(), size_t(drawn.ByteCount())), 0) << hidden;
+        EXPECT_GT(CountPixels(graph, TColor(25, 0, 0)), 50);
+    }
 }
 
 TEST_F(Graph3DDrawing, AfterDrawFiresOncePerPaintAfterTheFrame)
