@@ -27,11 +27,10 @@ namespace {
 constexpr int32_t kWidth = 1920;
 constexpr int32_t kHeight = 1080;
 
-void BM_PhaseStep(benchmark::State& state)
+// The interferogram in the window's frame and the mode's settings for it, read
+// along `sections` sections; returns the seconds of a memcpy of the frame.
+double SetUpPhaseFrame(TVideoImageForm& form, int32_t sections)
 {
-    const int32_t sections = int32_t(state.range(0));
-    TBenchWindow window(kWidth, kHeight, {{"ShowRight", "1"}});
-    TVideoImageForm& form = window.Form();
     TInterferogramSetup setup;
     setup.Width = kWidth;
     setup.Height = kHeight;
@@ -46,10 +45,18 @@ void BM_PhaseStep(benchmark::State& state)
     WriteIniString(kPhaseRemoveIncline, "1");
     WriteIniString(kPhaseShowExtr, "1");
     form.PanelRight->resize(600, 400);
-
     TBitmap& frame = form.FrameBitmap();
     std::vector<uint8_t> from(frame.Bits(), frame.Bits() + frame.ByteCount()), to(from.size());
-    const double memcpySeconds = MemcpySeconds(to.data(), from.data(), from.size());
+    return MemcpySeconds(to.data(), from.data(), from.size());
+}
+
+void BM_PhaseStep(benchmark::State& state)
+{
+    const int32_t sections = int32_t(state.range(0));
+    TBenchWindow window(kWidth, kHeight, {{"ShowRight", "1"}});
+    TVideoImageForm& form = window.Form();
+    const double memcpySeconds = SetUpPhaseFrame(form, sections);
+    TBitmap& frame = form.FrameBitmap();
     TPhaseParameters parameters;
     parameters.Sections = sections;
     parameters.Extrema = {25, 0, 0.5};
@@ -98,23 +105,7 @@ void BM_PhaseFrameShown(benchmark::State& state)
     const bool dragging = state.range(0) != 0;
     TBenchWindow window(kWidth, kHeight, {{"ShowRight", "1"}});
     TVideoImageForm& form = window.Form();
-    TInterferogramSetup setup;
-    setup.Width = kWidth;
-    setup.Height = kHeight;
-    setup.Period = kWidth / 20.0;
-    setup.Angle = 2;
-    setup.BumpSigma = 200;
-    InterferogramBitmap(MakeInterferogram(setup), 0, form.FrameBitmap());
-    WriteIniString(kPhasePhase, "1");
-    WriteIniString(kPhaseIntensLines, "100");
-    WriteIniString(kPhaseRegressionPoints, "25");
-    WriteIniString(kPhaseRegressionX2, "0");
-    WriteIniString(kPhaseRemoveIncline, "1");
-    WriteIniString(kPhaseShowExtr, "1");
-    form.PanelRight->resize(600, 400);
-    TBitmap& frame = form.FrameBitmap();
-    std::vector<uint8_t> from(frame.Bits(), frame.Bits() + frame.ByteCount()), to(from.size());
-    const double memcpySeconds = MemcpySeconds(to.data(), from.data(), from.size());
+    const double memcpySeconds = SetUpPhaseFrame(form, 100);
 
     TSearchPhase mode(&form);
     TGraph3D& graph = *mode.Graph();
