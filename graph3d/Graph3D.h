@@ -10,11 +10,13 @@
 #include <QImage>
 #include <QWidget>
 
+#include "graph3d/Graph3DCellCover.h"
 #include "graph3d/Graph3DCells.h"
 #include "graph3d/Graph3DDesktop.h"
 #include "graph3d/Graph3DTypes.h"
 #include "graph3d/Graph3DView.h"
 #include "platform/controls/ClientAlign.h"
+#include "platform/raster/RasterTarget.h"
 #include "platform/raster/TBitmap.h"
 #include "platform/raster/TCanvas.h"
 
@@ -23,7 +25,8 @@ enum TMouseControl : uint8_t { mcNone, mcMove, mcRotate, mcZoom };
 
 // A family of data lines shown as a surface of quadrilateral cells in parallel
 // projection, farthest cells first so that nearer filled cells hide farther
-// lines, inside a labelled axes box with a caption and a sunken frame. The user
+// lines, inside a labelled axes box with a caption and a sunken frame (an axis
+// label whose place lies outside the control is moved just inside it). The user
 // moves, turns or zooms it with the mouse; a scroll mode steps through the lines.
 //
 // The control draws on its own bitmap, the size of the widget: a paint request
@@ -177,6 +180,8 @@ public:
     TPoint LastMousePoint() const { return lastMousePoint_; }
     bool MouseDragging() const { return mouseDragging_; }
     bool PreviewShown() const { return previewShown_; }
+    // A drag is under way and shows its preview in place of the surface.
+    bool DragPreviewShown() const { return mouseDragging_ && previewShown_; }
     bool Scrolling() const { return scrolling_; }
     bool ScrollInterrupted() const { return scrollInterrupted_; }
     int32_t ScrollIndex() const { return scrollIndex_; }
@@ -217,6 +222,10 @@ private:
     void AssignColors();
     void SortTrapezes();
     void ProjectTrapezes();
+    template <class Body>
+    void ForShownCells(bool nearestFirst, Body&& body);
+    void DrawSurfaceNearestFirst(TCanvas& canvas, const RasterTarget& target, bool fill, Bgr brush);
+    void DrawSurfaceFarthestFirst(TCanvas& canvas, const RasterTarget& target, bool direct, bool fill, Bgr brush);
     void EraseFrame(TCanvas& canvas);
     void DrawXAxis(TCanvas& canvas, bool show, TPenStyle penStyle);
     void DrawYAxis(TCanvas& canvas, bool show, TPenStyle penStyle);
@@ -224,6 +233,7 @@ private:
     void DrawOppositeXEdge(TCanvas& canvas, bool show, TPenStyle penStyle);
     void DrawOppositeYEdge(TCanvas& canvas, bool show, TPenStyle penStyle);
     void DrawBoxLine(TCanvas& canvas, TBoxLine line, bool show, TPenStyle penStyle);
+    TPoint LabelPosition(TPoint anchor, TPoint size) const;
     // The five lines of the axes box in drawing order.
     using TBoxRoutine = void (TGraph3D::*)(TCanvas&, bool, TPenStyle);
     static const std::array<TBoxRoutine, 5> kBoxLines;
@@ -249,6 +259,7 @@ private:
 
     std::vector<TGraphLine> lines_;
     TTrapezeList trapezes_;
+    TCellCover cover_;  // the work space of DrawSurfaceNearestFirst
     int32_t pointsPerLine_ = 50;
     TPoint3 dataCenter_;
     bool autoBuild_ = true;

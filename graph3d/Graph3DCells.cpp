@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "graph3d/Graph3DCells.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
+#include <climits>
 #include <cmath>
 #include <stdexcept>
 
@@ -12,6 +14,8 @@ void TTrapezeList::Clear()
 {
     points_.clear();
     cells_.clear();
+    order_.clear();
+    screenBounds_ = {};
 }
 
 void TTrapezeList::Reserve(size_t points, size_t cells)
@@ -21,7 +25,7 @@ void TTrapezeList::Reserve(size_t points, size_t cells)
     points_.reserve(points);
     screenPoints_.reserve(points);
     cells_.reserve(cells);
-    sortedCells_.reserve(cells);
+    order_.reserve(cells);
     sortA_.reserve(cells);
     sortB_.reserve(cells);
 }
@@ -41,14 +45,21 @@ void TTrapezeList::AddCell(int32_t lineIndex, const std::array<uint32_t, 4>& cor
     TTrapeze cell;
     cell.LineIndex = lineIndex;
     cell.PointIndex = corners;
-    for (size_t k = 0; k < 4; ++k)
-        cell.Corners[k] = points_.at(corners[k]);
-    const auto& corner = cell.Corners;
+    const std::array<TPoint3, 4> corner{points_.at(corners[0]), points_.at(corners[1]), points_.at(corners[2]),
+                                        points_.at(corners[3])};
     const auto mean = [](float a, float b, float c, float d) { return float((double(a) + b + c + d) / 4); };
     cell.Center = {mean(corner[1].x, corner[2].x, corner[3].x, corner[0].x),
                    mean(corner[1].y, corner[2].y, corner[3].y, corner[0].y),
                    mean(corner[1].z, corner[2].z, corner[3].z, corner[0].z)};
     cells_.push_back(cell);
+    order_.push_back(uint32_t(cells_.size() - 1));
+}
+
+std::array<TPoint3, 4> TTrapezeList::Corners(int32_t index) const
+{
+    const TTrapeze& cell = (*this)[index];
+    return {points_[cell.PointIndex[0]], points_[cell.PointIndex[1]], points_[cell.PointIndex[2]],
+            points_[cell.PointIndex[3]]};
 }
 
 TColor CellColor(float height, const TColorScale& scale, uint8_t clipMode, float clipLevel)
@@ -87,11 +98,13 @@ void TTrapezeList::SortByDistance(const TPoint3& eye)
     std::array<std::array<uint32_t, 1u << kDigitBits>, kPasses> counts{};
     sortA_.resize(n);
     sortB_.resize(n);
+    // The entries in the present order: equal keys keep it.
     for (size_t i = 0; i < n; ++i) {
-        const float distance = HorizontalDistanceSq(cells_[i].Center, eye);
-        cells_[i].Distance = distance;
+        TTrapeze& cell = cells_[order_[i]];
+        const float distance = HorizontalDistanceSq(cell.Center, eye);
+        cell.Distance = distance;
         const uint32_t key = std::bit_cast<uint32_t>(distance);
-        sortA_[i] = {key, uint32_t(i)};
+        sortA_[i] = {key, order_[i]};
         for (int pass = 0; pass < kPasses; ++pass)
             ++counts[size_t(pass)][(key >> (pass * kDigitBits)) & kDigitMask];
     }
@@ -114,29 +127,29 @@ void TTrapezeList::SortByDistance(const TPoint3& eye)
         std::swap(from, to);
     }
 
-    // The cells themselves move into the new order, so that projecting and
-    // drawing walk memory straight; after a small turn most stay near their
-    // places and this is close to a plain copy.
-    sortedCells_.resize(n);
     for (size_t k = 0; k < n; ++k)
-        sortedCells_[k] = cells_[(*from)[k].cell];
-    cells_.swap(sortedCells_);
+        order_[k] = (*from)[k].cell;
 }
 
 void TTrapezeList::Project(const TViewTransform& view, uint8_t clipMode, float clipLevel)
 {
     screenPoints_.resize(points_.size());
+    TRect bounds{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
     for (size_t p = 0; p < points_.size(); ++p) {
         TPoint3 point = points_[p];
         if (clipMode == 1 && point.z < clipLevel)
             point.z = clipLevel;
         else if (clipMode == 2 && point.z > clipLevel)
             point.z = clipLevel;
-        screenPoints_[p] = view.Project(point);
+        const TPoint at = view.Project(point);
+        screenPoints_[p] = at;
+        bounds = {std::min(bounds.Left, at.x), std::min(bounds.Top, at.y), std::max(bounds.Right, at.x),
+                  std::max(bounds.Bottom, at.y)};
     }
-    for (TTrapeze& cell : cells_)
-        for (size_t k = 0; k < 4; ++k)
-            cell.ScreenPoints[k] = screenPoints_[cell.PointIndex[k]];
+    // The exclusive ends saturate: a point at INT32_MAX leaves them at INT32_MAX.
+    screenBounds_ = points_.empty()
+        ? TRect{}
+        : TRect{bounds.Left, bounds.Top, SaturatedAdd(bounds.Right, 1), SaturatedAdd(bounds.Bottom, 1)};
 }
 
 namespace {

@@ -10,12 +10,29 @@
 
 // The cells of the surface, in list order: build order (line, then point)
 // after a build, nearest first after SortByDistance. The cells share the
-// points of the grid, so a new view projects every point once and the cells
-// copy their corners' pixels.
+// points of the grid, so a new view projects every point once; a sort only
+// reorders the cells' numbers, the cells themselves stay where they are.
 class TTrapezeList {
 public:
     int32_t Count() const { return int32_t(cells_.size()); }
-    const TTrapeze& operator[](int32_t index) const { return cells_[size_t(index)]; }
+    const TTrapeze& operator[](int32_t index) const { return cells_[order_[size_t(index)]]; }
+    // Asks the memory for what ScreenPoints(index) reads: the cell first, its
+    // points some cells later (a walk in list order jumps across the grid).
+    void PrefetchCell(int32_t index) const { __builtin_prefetch(&cells_[order_[size_t(index)]]); }
+    void PrefetchScreenPoints(int32_t index) const
+    {
+        const TTrapeze& cell = (*this)[index];
+        __builtin_prefetch(&screenPoints_[cell.PointIndex[0]]);
+        __builtin_prefetch(&screenPoints_[cell.PointIndex[2]]);
+    }
+    // The corners of cell `index` in graph space, and their pixels after Project.
+    std::array<TPoint3, 4> Corners(int32_t index) const;
+    std::array<TPoint, 4> ScreenPoints(int32_t index) const
+    {
+        const TTrapeze& cell = (*this)[index];
+        return {screenPoints_[cell.PointIndex[0]], screenPoints_[cell.PointIndex[1]], screenPoints_[cell.PointIndex[2]],
+                screenPoints_[cell.PointIndex[3]]};
+    }
 
     void Clear();
     // Makes room for the points, the cells and the sort's work space, so that
@@ -33,9 +50,12 @@ public:
     // nearest first. The sort is exact and stable with respect to the previous
     // order, so equal distances keep their places from one view to the next.
     void SortByDistance(const TPoint3& eye);
-    // ScreenPoints of every cell; with clip mode 1 (2) heights below (above)
+    // The pixel of every point; with clip mode 1 (2) heights below (above)
     // clipLevel are projected at clipLevel. The corners are not changed.
     void Project(const TViewTransform& view, uint8_t clipMode, float clipLevel);
+    // The smallest rectangle holding every screen point of the last Project
+    // (right and bottom exclusive); empty before it or without points.
+    TRect ScreenBounds() const { return screenBounds_; }
 
 private:
     struct TSortEntry {
@@ -45,8 +65,9 @@ private:
 
     std::vector<TPoint3> points_;
     std::vector<TPoint> screenPoints_;  // projections of points_
-    std::vector<TTrapeze> cells_;
-    std::vector<TTrapeze> sortedCells_;  // work space of the sort
+    TRect screenBounds_;
+    std::vector<TTrapeze> cells_;  // build order
+    std::vector<uint32_t> order_;  // the cells in list order
     std::vector<TSortEntry> sortA_;
     std::vector<TSortEntry> sortB_;
 };

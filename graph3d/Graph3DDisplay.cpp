@@ -38,10 +38,13 @@ void TGraph3D::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
 }
 
+// While a drag shows its preview, the drawing waits for the drag's end, which
+// draws the whole graph anyway: new data during a drag costs no drawing.
 void TGraph3D::RequestPaint()
 {
     paintRequested_ = true;
-    update();
+    if (!DragPreviewShown())
+        update();
 }
 
 // Called after every drawing on the bitmap: show it at the next paint event
@@ -57,8 +60,9 @@ void TGraph3D::BitmapDrawn()
 void TGraph3D::paintEvent(QPaintEvent*)
 {
     // A paint request of the platform runs Paint; one that only follows our own
-    // drawing outside Paint shows the bitmap as it is.
-    if (paintRequested_ || !showRequested_) {
+    // drawing outside Paint shows the bitmap as it is, and so does any paint
+    // during a drag's preview (the drag's end draws what was asked meanwhile).
+    if ((paintRequested_ || !showRequested_) && !DragPreviewShown()) {
         paintRequested_ = false;
         painting_ = true;
         try {

@@ -78,27 +78,80 @@ void TGraph3D::DrawSurface(TCanvas& canvas)
     const RasterTarget target(bitmap_);
     const bool fill = canvas.Brush.Style != bsClear;
     const Bgr brush = ToBgr(canvas.Brush.Color);
+    const TRect bounds = trapezes_.ScreenBounds();
+    const bool allInside = !bounds.IsEmpty() && bounds.Left >= 0 && bounds.Top >= 0 && bounds.Right <= Width() &&
+        bounds.Bottom <= Height();
+    if (direct && allInside)
+        DrawSurfaceNearestFirst(canvas, target, fill, brush);
+    else
+        DrawSurfaceFarthestFirst(canvas, target, direct, fill, brush);
+}
+
+// The cells whose lines are shown, from the nearest of the part shown.
+template <class Body>
+void TGraph3D::ForShownCells(bool nearestFirst, Body&& body)
+{
+    const int32_t first = FirstDrawnIndex(trapezes_.Count(), viewPercentage_);
+    const int32_t count = trapezes_.Count() - first;
+    const auto at = [&](int32_t k) { return nearestFirst ? first + k : trapezes_.Count() - 1 - k; };
+    constexpr int32_t kCellsAhead = 16;
+    constexpr int32_t kPointsAhead = 8;
+    for (int32_t k = 0; k < count; ++k) {
+        if (k + kCellsAhead < count)
+            trapezes_.PrefetchCell(at(k + kCellsAhead));
+        if (k + kPointsAhead < count)
+            trapezes_.PrefetchScreenPoints(at(k + kPointsAhead));
+        const int32_t index = at(k);
+        const TTrapeze& cell = trapezes_[index];
+        if (cell.LineIndex >= firstLine_ && cell.LineIndex <= lastLine_)
+            body(cell, trapezes_.ScreenPoints(index));
+    }
+}
+
+// Every pixel written once, by the nearest cell that covers it; hidden cells
+// are skipped. The whole surface lies inside the bitmap.
+void TGraph3D::DrawSurfaceNearestFirst(TCanvas& canvas, const RasterTarget& target, bool fill, Bgr brush)
+{
+    cover_.Begin(target);
+    Bgr pen;
+    TColor outline = clInvalid;
+    TColor nearest = clInvalid;
+    ForShownCells(true, [&](const TTrapeze& cell, const std::array<TPoint, 4>& corners) {
+        if (!(cell.OutlineColor == outline)) {
+            outline = cell.OutlineColor;
+            pen = ToBgr(ResolveColor(outline));
+        }
+        if (nearest == clInvalid)
+            nearest = outline;
+        cover_.Draw(corners, fill, brush, pen);
+    });
+    // The pen as the farthest-first drawing leaves it: the nearest cell's.
+    if (!(nearest == clInvalid))
+        canvas.Pen.Color = ResolveColor(nearest);
+    bitmap_.Changed({trapezes_.ScreenBounds()});
+}
+
+// The painter's order, for a surface reaching outside the bitmap or another
+// canvas: cells inside the bitmap straight into it, the others by the canvas.
+void TGraph3D::DrawSurfaceFarthestFirst(TCanvas& canvas, const RasterTarget& target, bool direct, bool fill, Bgr brush)
+{
     Bgr pen;
     TRect drawn{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
     TColor outline = clInvalid;
-    const int32_t first = FirstDrawnIndex(trapezes_.Count(), viewPercentage_);
-    for (int32_t index = trapezes_.Count() - 1; index >= first; --index) {
-        const TTrapeze& cell = trapezes_[index];
-        if (cell.LineIndex < firstLine_ || cell.LineIndex > lastLine_)
-            continue;
+    ForShownCells(false, [&](const TTrapeze& cell, const std::array<TPoint, 4>& corners) {
         if (!(cell.OutlineColor == outline)) {
             outline = cell.OutlineColor;
             canvas.Pen.Color = ResolveColor(outline);
             pen = ToBgr(canvas.Pen.Color);
         }
-        if (direct && DrawCellInside(target, cell.ScreenPoints, fill, brush, pen)) {
-            for (const TPoint& p : cell.ScreenPoints)
+        if (direct && DrawCellInside(target, corners, fill, brush, pen)) {
+            for (const TPoint& p : corners)
                 drawn = {std::min(drawn.Left, p.x), std::min(drawn.Top, p.y), std::max(drawn.Right, p.x + 1),
                          std::max(drawn.Bottom, p.y + 1)};
-            continue;
+            return;
         }
-        canvas.Polygon(cell.ScreenPoints);
-    }
+        canvas.Polygon(corners);
+    });
     if (!drawn.IsEmpty())
         bitmap_.Changed({drawn});
 }
@@ -205,10 +258,25 @@ void TGraph3D::DrawBoxLine(TCanvas& canvas, TBoxLine line, bool show, TPenStyle 
     const TPoint to = Project(shape.to);
     canvas.MoveTo(from.x, from.y);
     canvas.LineTo(to.x, to.y);
-    if (shape.label != nullptr)
-        canvas.TextOut(SaturatedAdd(to.x, shape.labelShift), to.y, *shape.label);
+    if (shape.label != nullptr) {
+        const TPoint at = LabelPosition({SaturatedAdd(to.x, shape.labelShift), to.y},
+                                        {canvas.TextWidth(*shape.label), canvas.TextHeight(*shape.label)});
+        canvas.TextOut(at.x, at.y, *shape.label);
+    }
     canvas.Pen.Style = psSolid;
     canvas.Font.Color = fontColor;
+}
+
+// The label's top left corner at `anchor`, moved the least that keeps the
+// label inside the frame: an axis end beyond the control (the height axis
+// above a surface whose mean lies low in its box) would otherwise take its
+// label out of sight.
+TPoint TGraph3D::LabelPosition(TPoint anchor, TPoint size) const
+{
+    const auto inside = [](int32_t at, int32_t extent, int32_t room) {
+        return std::clamp(at, 1, std::max(1, room - 1 - extent));
+    };
+    return {inside(anchor.x, size.x, Width()), inside(anchor.y, size.y, Height())};
 }
 
 void TGraph3D::DrawXAxis(TCanvas& canvas, bool show, TPenStyle penStyle)

@@ -79,10 +79,14 @@ void TGraph3D::LeftButtonUp()
         return;
     mouseDragging_ = false;
     scrollInterrupted_ = false;
-    if (scrolling_)
+    if (scrolling_) {
         StartScrolling();
-    else
+    } else {
+        // The whole drawing, with any data that came during the drag: no
+        // paint request is left over to draw it once more.
+        paintRequested_ = false;
         DrawGraph(Canvas(), true);
+    }
 }
 
 void TGraph3D::MouseLeave()

@@ -50,15 +50,13 @@ private:
 };
 
 // One cell: point i and i + 1 of line L (corners 0, 1) and of line L + 1
-// (corners 2 = point i + 1, 3 = point i). What projecting and drawing read
-// comes first, in one cache line.
-struct alignas(64) TTrapeze {
-    std::array<TPoint, 4> ScreenPoints{};
+// (corners 2 = point i + 1, 3 = point i), kept small: the corners and their
+// screen points are the cell list's points (TTrapezeList::Corners, ScreenPoints).
+struct TTrapeze {
     int32_t LineIndex = 0;
     TColor OutlineColor;
-    double Distance = 0;
+    float Distance = 0;  // from the eye of the last sort
     std::array<uint32_t, 4> PointIndex{};  // the corners among the cell list's points
-    std::array<TPoint3, 4> Corners{};
     TPoint3 Center;
 };
 

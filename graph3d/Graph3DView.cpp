@@ -28,13 +28,6 @@ TPoint3 EyePosition(const TPoint3& center, const TViewTransform& view)
             float(center.y + 10000.0 * view.CosPhi * view.SinTheta), float(center.z - 10000.0 * view.SinPhi)};
 }
 
-float HorizontalDistanceSq(const TPoint3& a, const TPoint3& b)
-{
-    const double dx = double(a.x) - b.x;
-    const double dy = double(a.y) - b.y;
-    return float(dx * dx + dy * dy);
-}
-
 std::array<bool, 5> BoxLinesBehind(const TPoint3& dataCenter, const TPoint3& eye)
 {
     const float centerDistance = HorizontalDistanceSq(dataCenter, eye);

@@ -52,7 +52,13 @@ struct TViewTransform {
 TPoint3 EyePosition(const TPoint3& center, const TViewTransform& view);
 
 // Squared distance in the floor plane (z is ignored), rounded to a float.
-float HorizontalDistanceSq(const TPoint3& a, const TPoint3& b);
+// Inline: the depth sort takes it for every cell at every turn.
+inline float HorizontalDistanceSq(const TPoint3& a, const TPoint3& b)
+{
+    const double dx = double(a.x) - b.x;
+    const double dy = double(a.y) - b.y;
+    return float(dx * dx + dy * dy);
+}
 
 // Which lines of the axes box lie behind the surface, in the order X axis,
 // Y axis, Z axis, opposite X edge, opposite Y edge: those whose test point on

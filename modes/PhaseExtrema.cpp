@@ -112,6 +112,24 @@ double NoiseLevel(std::span<const int32_t> profile)
     return double(value) / kLevelsPerSample / (0.6745 * std::sqrt(6.0));
 }
 
+// The level of every profile value, v / 3, looked up: the divisions are
+// the same, done once.
+const std::array<double, 766>& LevelTable()
+{
+    static const std::array<double, 766> table = [] {
+        std::array<double, 766> levels{};
+        for (size_t v = 0; v < levels.size(); ++v)
+            levels[v] = double(v) / kLevelsPerSample;
+        return levels;
+    }();
+    return table;
+}
+
+double LevelOf(const std::array<double, 766>& levels, int32_t value)
+{
+    return value >= 0 && size_t(value) < levels.size() ? levels[size_t(value)] : double(value) / kLevelsPerSample;
+}
+
 }  // namespace
 
 void FindExtrema(std::span<const int32_t> profile, const TExtremaThresholds& thresholds,
@@ -129,11 +147,19 @@ void FindExtrema(std::span<const int32_t> profile, const TExtremaThresholds& thr
     const double aDenominator = (n * t4 - t2 * t2) * kLevelsPerSample;
 
     const double least = kNoiseSwings * NoiseLevel(profile);
+    const std::array<double, 766>& levels = LevelTable();
+    // |t*| <= h reads |S1| aDenominator <= 6 t2 h |A| for a = A / aDenominator,
+    // b = S1 / (3 t2): windows clearly outside it are passed over before any
+    // division (the margin is far above the rounding of either side), and
+    // the others take the exact test below.
+    const double vertexBound = 6 * t2 * hd * (1 + 1e-9);
     TWindowSums sums = FirstWindow(profile, h);
     const size_t last = profile.size() - size_t(h) - 1;
     double lastOffset = 0;  // |t*| of the window the last extremum was taken from
     for (size_t c = size_t(h);; ++c) {
-        const double a = (n * double(sums.S2) - t2 * double(sums.S0)) / aDenominator;  // levels / px^2
+        const double numerator = n * double(sums.S2) - t2 * double(sums.S0);
+        const bool vertexNear = std::fabs(double(sums.S1)) * aDenominator <= vertexBound * std::fabs(numerator);
+        const double a = vertexNear ? numerator / aDenominator : 0;  // levels / px^2
         if (a != 0 && std::fabs(a) >= thresholds.X2) {
             const double b = double(sums.S1) / t2 / kLevelsPerSample;
             const double vertex = -b / (2 * a);
@@ -141,7 +167,7 @@ void FindExtrema(std::span<const int32_t> profile, const TExtremaThresholds& thr
                 const double c0 = (double(sums.S0) / kLevelsPerSample - a * t2) / n;
                 const double level = c0 - b * b / (4 * a);
                 const size_t nearest = size_t(std::lround(double(c) + vertex));
-                const double deviation = std::fabs(level - double(profile[nearest]) / kLevelsPerSample);
+                const double deviation = std::fabs(level - LevelOf(levels, profile[nearest]));
                 if (deviation <= thresholds.Delta * std::fabs(a) * hd * hd) {
                     const TPhaseExtremum found{double(c) + vertex, level, a < 0, 0};
                     if (!out.empty() && out.back().Maximum == found.Maximum && std::fabs(out.back().X - found.X) <= 1) {
@@ -178,19 +204,27 @@ double FastArccos(double x)
     return x < 0 ? std::numbers::pi - root : root;
 }
 
-// The phase moved from extremum `from` towards its neighbour at brightness
-// `level`, 0..pi, with the pair's maximum and minimum levels.
-double StepFrom(const TPhaseExtremum& from, const TPhaseExtremum& other, double level)
-{
-    const double maximum = from.Maximum ? from.Level : other.Level;
-    const double minimum = from.Maximum ? other.Level : from.Level;
-    const double swing = maximum - minimum;
-    if (!(swing > 0))
-        return -1;  // no intensity scale: the caller interpolates by position
-    const double normalised = std::clamp((level - minimum) / swing, 0.0, 1.0);
-    const double cosine = 2 * normalised - 1;
-    return FastArccos(from.Maximum ? cosine : -cosine);
-}
+// The phase moved from extremum `from` towards its neighbour `other` at
+// brightness `level`, 0..pi; -1 when the pair has no intensity scale.
+struct TStepRule {
+    double Minimum;
+    double Swing;
+    bool FromMaximum;
+
+    TStepRule(const TPhaseExtremum& from, const TPhaseExtremum& other)
+        : Minimum(from.Maximum ? other.Level : from.Level), Swing((from.Maximum ? from.Level : other.Level) - Minimum),
+          FromMaximum(from.Maximum)
+    {
+    }
+    double At(double level) const
+    {
+        if (!(Swing > 0))
+            return -1;  // no intensity scale: the caller interpolates by position
+        const double normalised = std::clamp((level - Minimum) / Swing, 0.0, 1.0);
+        const double cosine = 2 * normalised - 1;
+        return FastArccos(FromMaximum ? cosine : -cosine);
+    }
+};
 
 }  // namespace
 
@@ -201,26 +235,34 @@ void SectionPhase(std::span<const int32_t> profile, std::span<const TPhaseExtrem
         return;
     const double pi = std::numbers::pi;
     phase.resize(profile.size());
-    size_t right = 0;  // the first extremum right of x
+    const std::array<double, 766>& levels = LevelTable();
     const size_t lastPair = extrema.size() - 2;
-    for (size_t x = 0; x < profile.size(); ++x) {
-        const double xd = double(x);
-        while (right < extrema.size() && extrema[right].X <= xd)
-            ++right;
-        const double level = double(profile[x]) / kLevelsPerSample;
-        // The pair whose levels apply, and the extremum the phase is counted from.
+    // Run `right` holds the pixels whose first extremum to the right is
+    // extremum `right` (the last run: none to the right); all of a run's
+    // pixels take their phase from the same pair of extrema.
+    size_t x = 0;
+    for (size_t right = 0; right <= extrema.size(); ++right) {
+        size_t end = profile.size();
+        if (right < extrema.size()) {
+            const double first = std::ceil(extrema[right].X);  // the first pixel at or past the extremum
+            end = first <= double(x) ? x : std::min(end, size_t(first));
+        }
         const size_t pair = right == 0 ? 0 : std::min(right - 1, lastPair);
         const TPhaseExtremum& a = extrema[pair];
         const TPhaseExtremum& b = extrema[pair + 1];
         const bool beforeFirst = right == 0;
         const TPhaseExtremum& from = beforeFirst ? a : right > lastPair + 1 ? b : a;
         const TPhaseExtremum& other = &from == &a ? b : a;
-        double step = StepFrom(from, other, level);
-        if (step < 0) {
-            const double span = b.X - a.X;
-            step = span > 0 ? std::min(pi, std::fabs(xd - from.X) / span * pi) : 0;
+        const TStepRule rule(from, other);
+        for (; x < end; ++x) {
+            const double xd = double(x);
+            double step = rule.At(LevelOf(levels, profile[x]));
+            if (step < 0) {
+                const double span = b.X - a.X;
+                step = span > 0 ? std::min(pi, std::fabs(xd - from.X) / span * pi) : 0;
+            }
+            const double sign = (beforeFirst || xd < from.X) ? -1 : 1;
+            phase[x] = from.Order * pi + sign * step;
         }
-        const double sign = (beforeFirst || xd < from.X) ? -1 : 1;
-        phase[x] = from.Order * pi + sign * step;
     }
 }

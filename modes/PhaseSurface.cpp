@@ -55,16 +55,24 @@ struct TPlane {
     double At(double x, double y) const { return A + B * x + C * y; }
 };
 
-TPlane FitPlane(const TPhaseSurface& surface)
-{
-    double n = 0, sx = 0, sy = 0, sz = 0;
-    for (const TPhaseSection& section : surface.Sections)
+// The count and sums of the points' x, y and phase, in section order.
+struct TPointSums {
+    double N = 0, X = 0, Y = 0, Z = 0;
+
+    void Add(const TPhaseSection& section)
+    {
         for (size_t i = 0; i < section.Phase.size(); ++i) {
-            n += 1;
-            sx += double(i);
-            sy += section.Row;
-            sz += section.Phase[i];
+            N += 1;
+            X += double(i);
+            Y += section.Row;
+            Z += section.Phase[i];
         }
+    }
+};
+
+TPlane FitPlane(const TPhaseSurface& surface, const TPointSums& sums)
+{
+    const double n = sums.N, sx = sums.X, sy = sums.Y, sz = sums.Z;
     if (n == 0)
         return {};
     const double mx = sx / n, my = sy / n, mz = sz / n;
@@ -92,8 +100,10 @@ TPlane FitPlane(const TPhaseSurface& surface)
     return plane;
 }
 
-void MatchSections(TPhaseSurface& surface)
+// Matches the sections and sums their points for the plane on the way.
+TPointSums MatchSections(TPhaseSurface& surface)
 {
+    TPointSums sums;
     std::vector<double> differences;
     const TPhaseSection* above = nullptr;
     for (TPhaseSection& section : surface.Sections) {
@@ -106,8 +116,10 @@ void MatchSections(TPhaseSurface& surface)
             for (TPhaseExtremum& extremum : section.Extrema)
                 extremum.Order += int32_t(2 * shift);
         }
+        sums.Add(section);
         above = &section;
     }
+    return sums;
 }
 
 void Summarise(TPhaseSurface& surface, const TPlane& plane, bool removeIncline)
@@ -175,7 +187,7 @@ void ReconstructPhase(const TBitmap& frame, TRect work, const TPhaseParameters& 
         for (TPhaseExtremum& extremum : section.Extrema)
             extremum.X += work.Left;
     }
-    MatchSections(out);
-    const TPlane plane = FitPlane(out);
+    const TPointSums sums = MatchSections(out);
+    const TPlane plane = FitPlane(out, sums);
     Summarise(out, plane, parameters.RemoveIncline);
 }

@@ -128,12 +128,13 @@ void QPainterSurface(TGraph3D& graph, QImage& image)
     QPoint corners[4];
     for (int32_t index = cells.Count() - 1; index >= 0; --index) {
         const TTrapeze& cell = cells[index];
+        const std::array<TPoint, 4> screen = cells.ScreenPoints(index);
         if (!(cell.OutlineColor == penColor)) {
             penColor = cell.OutlineColor;
             painter.setPen(QColor(penColor.Red(), penColor.Green(), penColor.Blue()));
         }
         for (int k = 0; k < 4; ++k)
-            corners[k] = QPoint(cell.ScreenPoints[size_t(k)].x, cell.ScreenPoints[size_t(k)].y);
+            corners[k] = QPoint(screen[size_t(k)].x, screen[size_t(k)].y);
         painter.drawPolygon(corners, 4);
     }
 }
@@ -168,9 +169,8 @@ void BM_SurfaceVsQPainter(benchmark::State& state)
 BENCHMARK(BM_SurfaceVsQPainter)->Unit(benchmark::kMillisecond);
 
 // The depth sort of one turning step on the same cells: the list's own
-// (a three-pass radix sort on the distance bits, then the cells gathered into
-// the new order) beside std::stable_sort of the same (distance, cell) entries
-// and the same gathering. The eye turns by one degree per call, as in a drag,
+// (a three-pass radix sort on the distance bits of the cells' numbers)
+// beside std::stable_sort of the same (distance, cell) entries. The eye turns by one degree per call, as in a drag,
 // so each sort starts from the order the last one left. "turn_share" is the
 // part of a whole turning step the sort takes.
 void BM_DepthSort(benchmark::State& state)
@@ -182,9 +182,12 @@ void BM_DepthSort(benchmark::State& state)
     for (int32_t l = 0; l < graph->LineCount(); ++l)
         lines.push_back(graph->Line(l));
     BuildCells(lines, kPoints, TZScale{}, list);
-    std::vector<TTrapeze> cells(size_t(list.Count())), sorted(cells.size());
-    for (int32_t i = 0; i < list.Count(); ++i)
+    std::vector<TTrapeze> cells(size_t(list.Count()));
+    std::vector<uint32_t> order(cells.size());
+    for (int32_t i = 0; i < list.Count(); ++i) {
         cells[size_t(i)] = list[i];
+        order[size_t(i)] = uint32_t(i);
+    }
     struct TEntry {
         float distance;
         uint32_t cell;
@@ -197,14 +200,14 @@ void BM_DepthSort(benchmark::State& state)
     };
     const auto stableSort = [&](const TPoint3& eye) {
         for (size_t i = 0; i < cells.size(); ++i) {
-            cells[i].Distance = HorizontalDistanceSq(cells[i].Center, eye);
-            entries[i] = {float(cells[i].Distance), uint32_t(i)};
+            TTrapeze& cell = cells[order[i]];
+            cell.Distance = HorizontalDistanceSq(cell.Center, eye);
+            entries[i] = {cell.Distance, order[i]};
         }
         std::stable_sort(entries.begin(), entries.end(),
                          [](const TEntry& a, const TEntry& b) { return a.distance < b.distance; });
         for (size_t k = 0; k < cells.size(); ++k)
-            sorted[k] = cells[entries[k].cell];
-        cells.swap(sorted);
+            order[k] = entries[k].cell;
     };
     int step = 0;
     const bool radix = state.range(0) == 0;

@@ -27,11 +27,10 @@ namespace {
 constexpr int32_t kWidth = 1920;
 constexpr int32_t kHeight = 1080;
 
-void BM_PhaseStep(benchmark::State& state)
+// The interferogram in the window's frame and the mode's settings for it, read
+// along `sections` sections; returns the seconds of a memcpy of the frame.
+double SetUpPhaseFrame(TVideoImageForm& form, int32_t sections)
 {
-    const int32_t sections = int32_t(state.range(0));
-    TBenchWindow window(kWidth, kHeight, {{"ShowRight", "1"}});
-    TVideoImageForm& form = window.Form();
     TInterferogramSetup setup;
     setup.Width = kWidth;
     setup.Height = kHeight;
@@ -46,10 +45,18 @@ void BM_PhaseStep(benchmark::State& state)
     WriteIniString(kPhaseRemoveIncline, "1");
     WriteIniString(kPhaseShowExtr, "1");
     form.PanelRight->resize(600, 400);
-
     TBitmap& frame = form.FrameBitmap();
     std::vector<uint8_t> from(frame.Bits(), frame.Bits() + frame.ByteCount()), to(from.size());
-    const double memcpySeconds = MemcpySeconds(to.data(), from.data(), from.size());
+    return MemcpySeconds(to.data(), from.data(), from.size());
+}
+
+void BM_PhaseStep(benchmark::State& state)
+{
+    const int32_t sections = int32_t(state.range(0));
+    TBenchWindow window(kWidth, kHeight, {{"ShowRight", "1"}});
+    TVideoImageForm& form = window.Form();
+    const double memcpySeconds = SetUpPhaseFrame(form, sections);
+    TBitmap& frame = form.FrameBitmap();
     TPhaseParameters parameters;
     parameters.Sections = sections;
     parameters.Extrema = {25, 0, 0.5};
@@ -87,5 +94,47 @@ void BM_PhaseStep(benchmark::State& state)
 }
 
 BENCHMARK(BM_PhaseStep)->ArgName("sections")->Arg(5)->Arg(100)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// A frame of 100 sections as it reaches the screen: the step, then the
+// graph's paint event (repaint), with the mouse turning the graph between
+// frames (dragging:1) or not. While a drag shows its preview, the new data
+// waits for the drag's end: the frame costs the step, one move of the
+// preview and a paint that only shows the bitmap. Counters as above.
+void BM_PhaseFrameShown(benchmark::State& state)
+{
+    const bool dragging = state.range(0) != 0;
+    TBenchWindow window(kWidth, kHeight, {{"ShowRight", "1"}});
+    TVideoImageForm& form = window.Form();
+    const double memcpySeconds = SetUpPhaseFrame(form, 100);
+
+    TSearchPhase mode(&form);
+    TGraph3D& graph = *mode.Graph();
+    graph.resize(600, 400);
+    graph.repaint();
+    int32_t x = 100;
+    if (dragging) {
+        graph.LeftButtonDown(x, 200);
+        graph.MouseMoveTo(++x, 200);
+    }
+    double total = 0;
+    for (auto _ : state) {
+        const double start = ThreadSeconds();
+        form.OnFrame(&form, &form);
+        if (dragging)
+            graph.MouseMoveTo(x = x < 500 ? x + 1 : 100, 200);
+        graph.repaint();
+        const double seconds = ThreadSeconds() - start;
+        state.SetIterationTime(seconds);
+        total += seconds;
+    }
+    if (dragging)
+        graph.LeftButtonUp();
+    const double mean = total / double(state.iterations());
+    state.counters["x_memcpy"] = mean / memcpySeconds;
+    state.counters["step_us"] = 1e6 * mean;
+    state.counters["memcpy_us"] = 1e6 * memcpySeconds;
+}
+
+BENCHMARK(BM_PhaseFrameShown)->ArgName("dragging")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

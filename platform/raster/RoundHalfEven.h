@@ -20,15 +20,12 @@ inline int32_t RoundHalfEven(double value)
     // Done by hand rather than with nearbyint so that a changed floating-point
     // rounding mode cannot alter the result. The value lies inside the 32-bit
     // range, so the conversion (towards zero) is exact, and so is the
-    // subtraction; floor by hand costs no library call.
-    int64_t result = int64_t(value);
-    double below = double(result);
-    if (below > value) {
-        --result;
-        below -= 1;
-    }
-    const double fraction = value - below;
-    if (fraction > 0.5 || (fraction == 0.5 && result % 2 != 0))
-        ++result;
-    return int32_t(result);
+    // subtraction; floor by hand costs no library call. The steps select
+    // rather than branch: the fractions of projected points follow no pattern.
+    const int64_t truncated = int64_t(value);
+    const bool negativeFraction = double(truncated) > value;
+    const int64_t below = truncated - negativeFraction;
+    const double fraction = value - double(below);
+    const bool up = (fraction > 0.5) | ((fraction == 0.5) & ((below & 1) != 0));
+    return int32_t(below + up);
 }

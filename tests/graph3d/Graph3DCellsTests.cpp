@@ -77,10 +77,10 @@ TEST(Graph3DBuild, CellCountsOrderAndCorners)
     EXPECT_EQ(cell.LineIndex, 1);
     const float x3 = float(3 * (100.0 / 49));
     const float x4 = float(4 * (100.0 / 49));
-    EXPECT_EQ(cell.Corners[0], (TPoint3{x3, 50, float(3 * (100.0 / 98))}));
-    EXPECT_EQ(cell.Corners[1], (TPoint3{x4, 50, float(4 * (100.0 / 98))}));
-    EXPECT_EQ(cell.Corners[2], (TPoint3{x4, 100, float(8 * (100.0 / 98))}));
-    EXPECT_EQ(cell.Corners[3], (TPoint3{x3, 100, float(6 * (100.0 / 98))}));
+    EXPECT_EQ(cells.Corners(49 + 3)[0], (TPoint3{x3, 50, float(3 * (100.0 / 98))}));
+    EXPECT_EQ(cells.Corners(49 + 3)[1], (TPoint3{x4, 50, float(4 * (100.0 / 98))}));
+    EXPECT_EQ(cells.Corners(49 + 3)[2], (TPoint3{x4, 100, float(8 * (100.0 / 98))}));
+    EXPECT_EQ(cells.Corners(49 + 3)[3], (TPoint3{x3, 100, float(6 * (100.0 / 98))}));
     EXPECT_FLOAT_EQ(cell.Center.x, (x3 + x4) / 2);
     EXPECT_FLOAT_EQ(cell.Center.y, 75);
     EXPECT_FLOAT_EQ(cell.Center.z, float(21 * 100.0 / 98 / 4));
@@ -103,8 +103,8 @@ TEST(Graph3DBuild, DataCentreAndHeightRange)
     EXPECT_EQ(fixed->ZMin, 0);
     EXPECT_EQ(fixed->ZMax, 40);
     EXPECT_EQ(fixed->DataCenter.z, 50);
-    EXPECT_EQ(cells[0].Corners[0].z, 25);
-    EXPECT_EQ(cells[0].Corners[2].z, 75);
+    EXPECT_EQ(cells.Corners(0)[0].z, 25);
+    EXPECT_EQ(cells.Corners(0)[2].z, 75);
 }
 
 TEST(Graph3DBuild, BadDataFailsWithoutCells)
@@ -231,20 +231,20 @@ TEST(Graph3DProject, ClippingActsOnTheProjectionOnly)
     view.ScaleX = view.ScaleY = 2;
     view.Origin = {100, 200};
     const auto at = [&](TPoint3 p, float z) { return view.Project({p.x, p.y, z}); };
-    const auto& c = cells[0].Corners;
+    const std::array<TPoint3, 4> c = cells.Corners(0);
 
     cells.Project(view, 0, 95);
     for (size_t k = 0; k < 4; ++k)
-        EXPECT_EQ(cells[0].ScreenPoints[k], view.Project(c[k]));
+        EXPECT_EQ(cells.ScreenPoints(0)[k], view.Project(c[k]));
     cells.Project(view, 2, 95);
-    EXPECT_EQ(cells[0].ScreenPoints[0], at(c[0], 95));
-    EXPECT_EQ(cells[0].ScreenPoints[1], at(c[1], 20));
-    EXPECT_EQ(cells[0].ScreenPoints[3], at(c[3], 95));
+    EXPECT_EQ(cells.ScreenPoints(0)[0], at(c[0], 95));
+    EXPECT_EQ(cells.ScreenPoints(0)[1], at(c[1], 20));
+    EXPECT_EQ(cells.ScreenPoints(0)[3], at(c[3], 95));
     cells.Project(view, 1, 95);
-    EXPECT_EQ(cells[0].ScreenPoints[0], at(c[0], 99));
-    EXPECT_EQ(cells[0].ScreenPoints[1], at(c[1], 95));
-    EXPECT_EQ(cells[0].Corners[0].z, 99);
-    EXPECT_EQ(cells[0].Corners[1].z, 20);
+    EXPECT_EQ(cells.ScreenPoints(0)[0], at(c[0], 99));
+    EXPECT_EQ(cells.ScreenPoints(0)[1], at(c[1], 95));
+    EXPECT_EQ(cells.Corners(0)[0].z, 99);
+    EXPECT_EQ(cells.Corners(0)[1].z, 20);
 }
 
 TEST(Graph3DViewPercentage, FirstDrawnIndex)

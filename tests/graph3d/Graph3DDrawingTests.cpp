@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <cstring>
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -157,6 +159,78 @@ TEST_F(Graph3DDrawing, CaptionAtTopLeftOnlyWhenSet)
         EXPECT_EQ(graph.Canvas().Pixel(20, y) == ResolveColor(clBlack), false);
 }
 
+// A surface flat but for one peak has its mean low in the box, so the height
+// axis ends above the control, as the phase mode's surfaces do; its label
+// still shows, inside the frame, and the other labels stay where they were.
+TEST(Graph3DLabels, AHeightAxisEndingAboveTheControlKeepsItsLabelInside)
+{
+    TGraph3D graph;
+    graph.resize(300, 200);
+    AddGrid(graph, 20, 20, [](int i, int l) { return i == 10 && l == 10 ? 50.0f : 0.0f; });
+    graph.SetLabelZ("Phase");
+    graph.Paint();
+    const TPoint end = graph.Project({0, 0, 110});
+    ASSERT_LT(end.y, 0);  // the axis leaves the control at the top
+    const TPoint xEnd = graph.Project({110, 0, 0});
+    ASSERT_GT(xEnd.y, 20);
+    const std::vector<uint8_t> labelled = Pixels(graph);
+    graph.SetLabelZ("");
+    graph.Paint();
+    const std::vector<uint8_t> bare = Pixels(graph);
+    const TBitmap& bitmap = graph.Bitmap();
+    int top = 0, elsewhere = 0;
+    for (int y = 0; y < bitmap.Height(); ++y)
+        for (int x = 0; x < bitmap.Width(); ++x) {
+            const size_t at = size_t(bitmap.ScanLine(y) - bitmap.Bits()) + size_t(x) * 3;
+            if (labelled[at] == bare[at] && labelled[at + 1] == bare[at + 1] && labelled[at + 2] == bare[at + 2])
+                continue;
+            EXPECT_EQ(TColor(labelled[at + 2], labelled[at + 1], labelled[at]), clBlue) << x << "," << y;
+            // The label just below the frame's top edge, right of the axis.
+            if (y >= 1 && y < 20 && x >= end.x + 5)
+                ++top;
+            else
+                ++elsewhere;
+        }
+    EXPECT_GT(top, 20);
+    EXPECT_EQ(elsewhere, 0);
+    // The frame stays whole over the label.
+    for (int x = 0; x < 299; ++x)
+        EXPECT_EQ(graph.Canvas().Pixel(x, 0), ResolveColor(clBtnShadow)) << x;
+}
+
+// The surface inside the control is drawn nearest cell first; its pixels are
+// those of the canvas's polygons drawn farthest first, in colour bands and
+// with the hidden lines shown or not.
+TEST_F(Graph3DDrawing, SurfaceInsideHasThePixelsOfCanvasPolygonsFarthestFirst)
+{
+    AddGrid(graph, 30, 40, [](int i, int l) { return float(std::sin(i * 0.3) * std::cos(l * 0.25)); });
+    graph.SetUseColors(true);
+    for (const bool hidden : {true, false}) {
+        graph.SetDrawHiddenLines(hidden);
+        graph.PrepareView();
+        const TRect bounds = graph.Trapezes().ScreenBounds();
+        ASSERT_GE(bounds.Left, 0);
+        ASSERT_LE(bounds.Right, graph.Width());
+        TBitmap expected;
+        expected.SetSize(graph.Width(), graph.Height());
+        TCanvas& canvas = expected.Canvas();
+        canvas.Brush.Color = Background();
+        canvas.FillRect({0, 0, graph.Width(), graph.Height()});
+        canvas.Brush.Style = hidden ? bsSolid : bsClear;
+        const TTrapezeList& cells = graph.Trapezes();
+        for (int32_t index = cells.Count() - 1; index >= 0; --index) {
+            canvas.Pen.Color = ResolveColor(cells[index].OutlineColor);
+            canvas.Polygon(cells.ScreenPoints(index));
+        }
+        graph.ClearBackground(graph.Canvas());
+        graph.DrawSurface(graph.Canvas());
+        const TBitmap& drawn = graph.Bitmap();
+        ASSERT_EQ(drawn.ByteCount(), expected.ByteCount());
+        EXPECT_EQ(std::memcmp(drawn.Bits(), expected.Bits(), size_t(drawn.ByteCount())), 0) << hidden;
+        EXPECT_GT(CountPixels(graph, TColor(25, 0, 0)), 50);
+    }
+}
+
 TEST_F(Graph3DDrawing, AfterDrawFiresOncePerPaintAfterTheFrame)
 {
     int drawn = 0;
@@ -223,9 +297,9 @@ TEST_F(Graph3DDrawing, ViewPercentageLeavesOutTheNearestCells)
     graph.Paint();
     const TTrapezeList& cells = graph.Trapezes();
     ASSERT_EQ(cells.Count(), 9 * 11);
-    const TTrapeze& farthest = cells[cells.Count() - 1];
+    const std::array<TPoint, 4> farthest = cells.ScreenPoints(cells.Count() - 1);
     int left = INT32_MAX, right = INT32_MIN, top = INT32_MAX, bottom = INT32_MIN;
-    for (TPoint p : farthest.ScreenPoints) {
+    for (TPoint p : farthest) {
         left = std::min(left, p.x);
         right = std::max(right, p.x);
         top = std::min(top, p.y);
@@ -276,9 +350,9 @@ TEST_F(Graph3DDrawing, ColourBandsAndClipping)
     for (int k = 0; k < cells.Count(); ++k) {
         EXPECT_EQ(cells[k].OutlineColor, CellColor(cells[k].Center.z, graph.ColorScale(), 2, 50));
         for (size_t c = 0; c < 4; ++c) {
-            TPoint3 corner = cells[k].Corners[c];
+            TPoint3 corner = cells.Corners(k)[c];
             corner.z = std::min(corner.z, 50.0f);
-            ASSERT_EQ(cells[k].ScreenPoints[c], graph.Project(corner));
+            ASSERT_EQ(cells.ScreenPoints(k)[c], graph.Project(corner));
         }
     }
     graph.SetUseColors(false);

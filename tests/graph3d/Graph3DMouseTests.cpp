@@ -47,6 +47,40 @@ TEST_F(Graph3DMouse, NoControlChangesAndDrawsNothing)
     EXPECT_EQ(Pixels(graph), before);
 }
 
+// Data that comes while a drag shows its preview (a camera frame in the phase
+// mode) is neither built nor drawn then, not even by a paint event; the
+// drag's end draws it, once.
+TEST_F(Graph3DMouse, NewDataDuringADragIsDrawnOnceAtItsEnd)
+{
+    graph.resize(300, 300);
+    graph.SetMouseControl(mcRotate);
+    AddGrid(graph, 6, 8, [](int i, int l) { return float(i * l); });
+    graph.show();
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+    ASSERT_GE(drawn, 1);
+    drawn = 1;
+    graph.LeftButtonDown(100, 100);
+    graph.MouseMoveTo(104, 100);
+    const std::vector<uint8_t> preview = Pixels(graph);
+    EXPECT_EQ(CountPixels(graph, clBlack), 0);  // the box alone
+    graph.ClearData();
+    AddGrid(graph, 6, 8, [](int i, int l) { return float(i + l); });
+    graph.repaint();
+    EXPECT_EQ(drawn, 1);
+    EXPECT_FALSE(graph.TrapezesBuilt());
+    EXPECT_EQ(Pixels(graph), preview);
+
+    graph.LeftButtonUp();
+    EXPECT_EQ(drawn, 2);
+    EXPECT_TRUE(graph.TrapezesBuilt());
+    EXPECT_GT(CountPixels(graph, clBlack), 50);
+    const std::vector<uint8_t> shown = Pixels(graph);
+    graph.repaint();
+    EXPECT_EQ(drawn, 2);  // the paint shows what the drag's end drew
+    EXPECT_EQ(Pixels(graph), shown);
+}
+
 TEST_F(Graph3DMouse, RotateByWholeDegreesOfEachMove)
 {
     graph.resize(360, 360);

@@ -438,14 +438,14 @@ TEST(Graph3DView, PrepareViewRedoesOnlyWhatTheMarkersAskFor)
     g.PrepareView();
     const TTrapeze& first = g.Trapezes()[0];
     const TPoint3 center = first.Center;
-    const std::array<TPoint, 4> points = first.ScreenPoints;
+    const std::array<TPoint, 4> points = g.Trapezes().ScreenPoints(0);
 
     g.SetOffset({g.Offset().x + 5, g.Offset().y});
     g.PrepareView();
     // Same order (no new sort), projection moved by the pan.
     EXPECT_EQ(g.Trapezes()[0].Center, center);
     for (size_t k = 0; k < 4; ++k)
-        EXPECT_EQ(g.Trapezes()[0].ScreenPoints[k], (TPoint{points[k].x + 5, points[k].y}));
+        EXPECT_EQ(g.Trapezes().ScreenPoints(0)[k], (TPoint{points[k].x + 5, points[k].y}));
 
     g.SetTheta(g.Theta() + 180);
     g.PrepareView();
