@@ -6,6 +6,12 @@
 // bottom-up by a copy. Each benchmark also reports
 // x_memcpy, its time as a multiple of a memcpy of the decoded frame, and
 // core_at_30fps, the share of one core that 30 such frames a second take.
+//
+// BM_Mjpeg1080pToBgrRestarts is the same picture with a restart marker after
+// every row of MCUs, which the decoder splits over two threads: its time is the
+// wall-clock time a frame takes (the figure that counts on an idle second core),
+// and cpu_ms_all_threads what both threads spend on it. The other benchmarks
+// count the calling thread's processor time, which is all they use.
 #include <benchmark/benchmark.h>
 
 #include "FakeV4l2Io.h"
@@ -17,8 +23,14 @@
 #include <QCoreApplication>
 #include <QImage>
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <random>
+
+#include <jpeglib.h>
 
 namespace {
 constexpr TFrameSize kFrame{1920, 1080};
@@ -47,9 +59,51 @@ QImage BenchPicture()
     return image;
 }
 
+// The picture as libjpeg writes it with the same settings as Qt's writer (4:2:0,
+// the quality given), and a restart marker after every row of MCUs.
+std::vector<uint8_t> JpegWithRestarts(const QImage& picture, int quality)
+{
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = JDIMENSION(picture.width());
+    info.image_height = JDIMENSION(picture.height());
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    info.restart_in_rows = 1;
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(picture.constScanLine(int(info.next_scanline)));
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    std::vector<uint8_t> file(out, out + size);
+    std::free(out);
+    jpeg_destroy_compress(&info);
+    return file;
+}
+
+double ProcessSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + 1e-9 * double(now.tv_nsec);
+}
+
+double WallSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 // One open test node with the frame in its pixel format and libv4lconvert on it.
 struct TConversion {
-    explicit TConversion(uint32_t pixelFormat)
+    explicit TConversion(uint32_t pixelFormat, bool restarts = false)
     {
         FakeV4l2Node setup;
         setup.Driver = "uvcvideo";
@@ -63,7 +117,7 @@ struct TConversion {
         node->Ioctl(VIDIOC_G_FMT, &format);
         const QImage picture = BenchPicture();
         if (pixelFormat == V4L2_PIX_FMT_MJPEG) {
-            frame = JpegBytes(picture, 85);
+            frame = restarts ? JpegWithRestarts(picture, 85) : JpegBytes(picture, 85);
         } else {
             std::vector<uint8_t> luma;
             const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
@@ -84,14 +138,16 @@ struct TConversion {
     std::vector<uint8_t> spare;
 };
 
-void RunConversion(benchmark::State& state, uint32_t pixelFormat, bool libv4lconvertOnly = false)
+void RunConversion(benchmark::State& state, uint32_t pixelFormat, bool libv4lconvertOnly = false, bool restarts = false)
 {
-    TConversion conversion(pixelFormat);
+    TConversion conversion(pixelFormat, restarts);
     const double memcpySeconds = MemcpySeconds(conversion.spare.data(), conversion.bgr.data(), conversion.bgr.size());
     const bool jpeg = IsJpegFormat(pixelFormat);
     double total = 0;
+    double processTotal = 0;
     for (auto _ : state) {
-        const double start = ThreadSeconds();
+        const double start = restarts ? WallSeconds() : ThreadSeconds();
+        const double processStart = ProcessSeconds();
         // The check the backend makes on every compressed frame, then the conversion.
         const bool complete = !jpeg || EndsWithJpegEnd(conversion.frame.data(), uint32_t(conversion.frame.size()));
         const uint8_t* data = conversion.frame.data();
@@ -105,7 +161,8 @@ void RunConversion(benchmark::State& state, uint32_t pixelFormat, bool libv4lcon
         }
         benchmark::DoNotOptimize(converted);
         benchmark::ClobberMemory();
-        const double seconds = ThreadSeconds() - start;
+        const double seconds = (restarts ? WallSeconds() : ThreadSeconds()) - start;
+        processTotal += ProcessSeconds() - processStart;
         state.SetIterationTime(seconds);
         total += seconds;
         if (!converted) {
@@ -117,11 +174,17 @@ void RunConversion(benchmark::State& state, uint32_t pixelFormat, bool libv4lcon
     state.counters["x_memcpy"] = perFrame / memcpySeconds;
     state.counters["core_at_30fps"] = perFrame * 30;
     state.counters["frame_kB"] = double(conversion.frame.size()) / 1024;
+    state.counters["cpu_ms_all_threads"] = 1000 * processTotal / double(std::max<int64_t>(state.iterations(), 1));
 }
 
 void BM_Mjpeg1080pToBgr(benchmark::State& state)
 {
     RunConversion(state, V4L2_PIX_FMT_MJPEG);
+}
+
+void BM_Mjpeg1080pToBgrRestarts(benchmark::State& state)
+{
+    RunConversion(state, V4L2_PIX_FMT_MJPEG, false, true);
 }
 
 void BM_Yuyv1080pToBgr(benchmark::State& state)
@@ -140,6 +203,7 @@ void BM_Yuyv1080pToBgrLibv4lconvert(benchmark::State& state)
 }
 
 BENCHMARK(BM_Mjpeg1080pToBgr)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Mjpeg1080pToBgrRestarts)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Yuyv1080pToBgr)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mjpeg1080pToBgrLibv4lconvert)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Yuyv1080pToBgrLibv4lconvert)->UseManualTime()->Unit(benchmark::kMillisecond);
