@@ -41,9 +41,22 @@ uint8_t* SmoothScratch(size_t lanes, size_t rowBytes)
     return scratch.data();
 }
 
+// The plan of the period used last: the frame step averages band by band with
+// one period, and a plan takes longer to make than a band to average.
+const TTimeAveragePlan& PlanOf(int32_t period)
+{
+    thread_local int32_t planned = 0;  // none yet: plans are for periods of 2 and more
+    thread_local TTimeAveragePlan plan;
+    if (period != planned) {
+        plan = MakeTimeAveragePlan(period);
+        planned = period;
+    }
+    return plan;
+}
+
 void Blend(const uint8_t* newFrame, const uint8_t* oldFrame, size_t count, int32_t period, uint8_t* out)
 {
-    const TTimeAveragePlan plan = MakeTimeAveragePlan(period);
+    const TTimeAveragePlan& plan = PlanOf(period);
     const TFrameKernels& kernels = plan.Vectorised() ? ActiveFrameKernels() : FrameKernelsIsa::PortableKernels;
     kernels.Blend(newFrame, oldFrame, count, plan, out);
 }
