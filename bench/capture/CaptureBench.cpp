@@ -23,14 +23,8 @@
 #include <QCoreApplication>
 #include <QImage>
 
-#include <chrono>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <ctime>
 #include <random>
-
-#include <jpeglib.h>
 
 namespace {
 constexpr TFrameSize kFrame{1920, 1080};
@@ -63,42 +57,13 @@ QImage BenchPicture()
 // the quality given), and a restart marker after every row of MCUs.
 std::vector<uint8_t> JpegWithRestarts(const QImage& picture, int quality)
 {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &out, &size);
-    info.image_width = JDIMENSION(picture.width());
-    info.image_height = JDIMENSION(picture.height());
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, quality, TRUE);
-    info.restart_in_rows = 1;
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(picture.constScanLine(int(info.next_scanline)));
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    std::vector<uint8_t> file(out, out + size);
-    std::free(out);
-    jpeg_destroy_compress(&info);
-    return file;
-}
-
-double ProcessSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + 1e-9 * double(now.tv_nsec);
-}
-
-double WallSeconds()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    std::vector<uint8_t> pixels;
+    for (int y = 0; y < picture.height(); ++y)
+        pixels.insert(pixels.end(), picture.constScanLine(y), picture.constScanLine(y) + picture.width() * 3);
+    TJpegSettings settings;
+    settings.Quality = quality;
+    settings.RestartRows = 1;
+    return LibjpegBytes(pixels.data(), picture.width(), picture.height(), 3, settings);
 }
 
 // One open test node with the frame in its pixel format and libv4lconvert on it.
@@ -146,8 +111,8 @@ void RunConversion(benchmark::State& state, uint32_t pixelFormat, bool libv4lcon
     double total = 0;
     double processTotal = 0;
     for (auto _ : state) {
-        const double start = restarts ? WallSeconds() : ThreadSeconds();
-        const double processStart = ProcessSeconds();
+        const double start = restarts ? WallClockSeconds() : ThreadSeconds();
+        const double processStart = ProcessCpuSeconds();
         // The check the backend makes on every compressed frame, then the conversion.
         const bool complete = !jpeg || EndsWithJpegEnd(conversion.frame.data(), uint32_t(conversion.frame.size()));
         const uint8_t* data = conversion.frame.data();
@@ -161,8 +126,8 @@ void RunConversion(benchmark::State& state, uint32_t pixelFormat, bool libv4lcon
         }
         benchmark::DoNotOptimize(converted);
         benchmark::ClobberMemory();
-        const double seconds = (restarts ? WallSeconds() : ThreadSeconds()) - start;
-        processTotal += ProcessSeconds() - processStart;
+        const double seconds = (restarts ? WallClockSeconds() : ThreadSeconds()) - start;
+        processTotal += ProcessCpuSeconds() - processStart;
         state.SetIterationTime(seconds);
         total += seconds;
         if (!converted) {

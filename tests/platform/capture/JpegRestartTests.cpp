@@ -4,6 +4,8 @@
 // decoded by TurboJPEG, for every chroma subsampling and restart interval on
 // odd sizes; pictures that cannot be split, or whose halves are damaged,
 // decode whole as before.
+#include "FakeV4l2Io.h"
+
 #include "platform/capture/FrameLayout.h"
 #include "platform/capture/v4l2/JpegRestartSplit.h"
 #include "platform/capture/v4l2/JpegRows.h"
@@ -12,13 +14,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
-
-#include <jpeglib.h>
 
 namespace {
 
@@ -52,37 +50,13 @@ Bytes Encode(const TEncoding& e)
                 pixels[(size_t(y) * size_t(e.width) + size_t(x)) * size_t(channels) + size_t(c)] =
                     uint8_t((x * (c + 1) + y * (3 - c) + edge + int(random() % 24)) % 256);
             }
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &out, &size);
-    info.image_width = JDIMENSION(e.width);
-    info.image_height = JDIMENSION(e.height);
-    info.input_components = channels;
-    info.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 85, TRUE);
-    if (!grey) {
-        info.comp_info[0].h_samp_factor = e.hSampling;
-        info.comp_info[0].v_samp_factor = e.vSampling;
-    }
-    info.restart_interval = unsigned(e.restartMcus);
-    info.restart_in_rows = e.restartRows;
-    if (e.progressive)
-        jpeg_simple_progression(&info);
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row = &pixels[size_t(info.next_scanline) * size_t(e.width) * size_t(channels)];
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    Bytes file(out, out + size);
-    std::free(out);
-    jpeg_destroy_compress(&info);
-    return file;
+    TJpegSettings settings;
+    settings.HSampling = e.hSampling;
+    settings.VSampling = e.vSampling;
+    settings.RestartMcus = e.restartMcus;
+    settings.RestartRows = e.restartRows;
+    settings.Progressive = e.progressive;
+    return LibjpegBytes(pixels.data(), e.width, e.height, channels, settings);
 }
 
 // The whole picture by TurboJPEG, top-down BGR; empty when it fails outright.
