@@ -76,7 +76,8 @@ private:
     void ClearChart(const TRect& all);
 
     TTrackRaster trackRaster_;  // the trajectory's pixels on the overlay
-    TChangedArea chartDrawn_;  // on the chart since it was last cleared
+    // On the chart since it was last cleared, as closely as an area keeps it.
+    TChangedArea chartDrawn_{TChangedArea::MaxRects};
     std::optional<TRect> chartCleared_;  // the rectangle last cleared, while its fill stays
     TColor clearedColor_;
     TRect clearedBitmap_;  // the chart's bounds then

@@ -41,11 +41,24 @@ uint8_t* SmoothScratch(size_t lanes, size_t rowBytes)
     return scratch.data();
 }
 
-void Blend(uint8_t* newFrame, const uint8_t* oldFrame, size_t count, int32_t period, uint8_t* copy)
+// The plan of the period used last: the frame step averages band by band with
+// one period, and a plan takes longer to make than a band to average.
+const TTimeAveragePlan& PlanOf(int32_t period)
 {
-    const TTimeAveragePlan plan = MakeTimeAveragePlan(period);
+    thread_local int32_t planned = 0;  // none yet: plans are for periods of 2 and more
+    thread_local TTimeAveragePlan plan;
+    if (period != planned) {
+        plan = MakeTimeAveragePlan(period);
+        planned = period;
+    }
+    return plan;
+}
+
+void Blend(const uint8_t* newFrame, const uint8_t* oldFrame, size_t count, int32_t period, uint8_t* out)
+{
+    const TTimeAveragePlan& plan = PlanOf(period);
     const TFrameKernels& kernels = plan.Vectorised() ? ActiveFrameKernels() : FrameKernelsIsa::PortableKernels;
-    kernels.Blend(newFrame, oldFrame, count, plan, copy);
+    kernels.Blend(newFrame, oldFrame, count, plan, out);
 }
 
 }  // namespace
@@ -70,10 +83,10 @@ void SmoothHorizontally(uint8_t* data, int32_t width, int32_t height, int32_t st
 void SmoothInTime(uint8_t* newFrame, const uint8_t* oldFrame, size_t count, int32_t period)
 {
     if (newFrame != nullptr && oldFrame != nullptr && period > 1)
-        Blend(newFrame, oldFrame, count, period, nullptr);
+        Blend(newFrame, oldFrame, count, period, newFrame);
 }
 
-void SmoothInTimeAndStore(uint8_t* newFrame, uint8_t* oldFrame, size_t count, int32_t period)
+void SmoothInTimeAndStore(const uint8_t* newFrame, uint8_t* oldFrame, size_t count, int32_t period)
 {
     if (newFrame == nullptr || oldFrame == nullptr)
         return;

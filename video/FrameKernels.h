@@ -31,10 +31,10 @@ inline constexpr int32_t MaxHorizontalPasses = 1024;
 // new frame unchanged.
 void SmoothInTime(uint8_t* newFrame, const uint8_t* oldFrame, size_t count, int32_t period);
 
-// SmoothInTime followed by copying the count bytes of newFrame over oldFrame,
-// in one sweep: both end up holding the average. This is the frame step's
-// average-and-store, without reading the frame a second time.
-void SmoothInTimeAndStore(uint8_t* newFrame, uint8_t* oldFrame, size_t count, int32_t period);
+// The same average written over oldFrame alone, in one sweep; newFrame is left
+// as it was. This is the frame step's average-and-store: the stored frame is
+// the only one that keeps it, so the new frame is read once and not written.
+void SmoothInTimeAndStore(const uint8_t* newFrame, uint8_t* oldFrame, size_t count, int32_t period);
 
 // Brightness of every pixel of one row, (B + G + R) / 3 as a double, into
 // profile[0 .. width - 1].

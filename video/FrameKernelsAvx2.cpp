@@ -47,9 +47,10 @@ void SmoothRowsAvx2(uint8_t* data, int32_t width, size_t rows, int32_t stride, i
     SmoothRowsWith<Avx2>(data, width, rows, stride, passes, columns, spareRow);
 }
 
-void BlendAvx2(uint8_t* newFrame, const uint8_t* oldFrame, size_t count, const TTimeAveragePlan& plan, uint8_t* copy)
+void BlendAvx2(const uint8_t* newFrame, const uint8_t* oldFrame, size_t count, const TTimeAveragePlan& plan,
+               uint8_t* out)
 {
-    BlendWith<Avx2>(newFrame, oldFrame, count, plan, copy);
+    BlendWith<Avx2>(newFrame, oldFrame, count, plan, out);
 }
 
 void RowIntensityAvx2(const uint8_t* row, int32_t width, double* profile)

@@ -31,8 +31,8 @@ struct TFrameKernels {
     void (*SmoothRows)(uint8_t* data, int32_t width, size_t rows, int32_t stride, int32_t passes, uint8_t* columns,
                        uint8_t* spareRow);
     // Except in Portable, for plan.Vectorised() only.
-    void (*Blend)(uint8_t* newFrame, const uint8_t* oldFrame, size_t count, const TTimeAveragePlan& plan,
-                  uint8_t* copy);
+    void (*Blend)(const uint8_t* newFrame, const uint8_t* oldFrame, size_t count, const TTimeAveragePlan& plan,
+                  uint8_t* out);
     void (*RowIntensity)(const uint8_t* row, int32_t width, double* profile);
     void (*AddRowIntensities)(const uint8_t* bits, int32_t width, int32_t rows, int32_t stride, double* profile);
 };
@@ -45,10 +45,10 @@ extern const TFrameKernels Avx512VlKernels;  // the AVX2 kernels but the smoothi
 #endif
 
 void SmoothRowsPortable(uint8_t* data, int32_t width, size_t rows, int32_t stride, int32_t passes);
-// The time average into newFrame and, unless copy is null, into copy too (which
-// may be oldFrame).
-void BlendPortable(uint8_t* newFrame, const uint8_t* oldFrame, size_t count, const TTimeAveragePlan& plan,
-                   uint8_t* copy);
+// The time average of newFrame and oldFrame into out, which may be either of
+// them: each byte is read before it is written.
+void BlendPortable(const uint8_t* newFrame, const uint8_t* oldFrame, size_t count, const TTimeAveragePlan& plan,
+                   uint8_t* out);
 void RowIntensityPortable(const uint8_t* row, int32_t width, double* profile);
 // Adds the brightness of each of `rows` rows to profile[0 .. width - 1], row
 // after row.
@@ -59,13 +59,15 @@ constexpr size_t Ssse3Lanes = 16;
 void SmoothRowsSsse3(uint8_t* data, int32_t width, size_t rows, int32_t stride, int32_t passes, uint8_t* columns,
                      uint8_t* spareRow);
 // plan.Vectorised() only.
-void BlendSsse3(uint8_t* newFrame, const uint8_t* oldFrame, size_t count, const TTimeAveragePlan& plan, uint8_t* copy);
+void BlendSsse3(const uint8_t* newFrame, const uint8_t* oldFrame, size_t count, const TTimeAveragePlan& plan,
+                uint8_t* out);
 
 // Also needs FMA.
 constexpr size_t Avx2Lanes = 32;
 void SmoothRowsAvx2(uint8_t* data, int32_t width, size_t rows, int32_t stride, int32_t passes, uint8_t* columns,
                     uint8_t* spareRow);
-void BlendAvx2(uint8_t* newFrame, const uint8_t* oldFrame, size_t count, const TTimeAveragePlan& plan, uint8_t* copy);
+void BlendAvx2(const uint8_t* newFrame, const uint8_t* oldFrame, size_t count, const TTimeAveragePlan& plan,
+               uint8_t* out);
 void RowIntensityAvx2(const uint8_t* row, int32_t width, double* profile);
 void AddRowIntensitiesAvx2(const uint8_t* bits, int32_t width, int32_t rows, int32_t stride, double* profile);
 

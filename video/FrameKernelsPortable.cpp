@@ -44,14 +44,12 @@ void SmoothRowsPortable(uint8_t* data, int32_t width, size_t rows, int32_t strid
     }
 }
 
-void BlendPortable(uint8_t* newFrame, const uint8_t* oldFrame, size_t count, const TTimeAveragePlan& plan,
-                   uint8_t* copy)
+void BlendPortable(const uint8_t* newFrame, const uint8_t* oldFrame, size_t count, const TTimeAveragePlan& plan,
+                   uint8_t* out)
 {
     for (size_t i = 0; i < count; ++i) {
         const unsigned sum = plan.NewTerm[newFrame[i]] + plan.OldTerm[oldFrame[i]];
-        newFrame[i] = uint8_t(sum > 255 ? 255 : sum);
-        if (copy != nullptr)
-            copy[i] = newFrame[i];
+        out[i] = uint8_t(sum > 255 ? 255 : sum);
     }
 }
 

@@ -330,10 +330,11 @@ struct ProductForm {
     }
 };
 
-// The result goes to newFrame and, with Copy, to copy as well (which may be
-// oldFrame: each byte is read before it is written).
-template <class T, bool Copy, class NewForm, class LossForm>
-void BlendForms(uint8_t* newFrame, const uint8_t* oldFrame, size_t count, const TTimeAveragePlan& plan, uint8_t* copy)
+// The result goes to out, which may be newFrame or oldFrame: each byte is read
+// before it is written.
+template <class T, class NewForm, class LossForm>
+void BlendForms(const uint8_t* newFrame, const uint8_t* oldFrame, size_t count, const TTimeAveragePlan& plan,
+                uint8_t* out)
 {
     constexpr size_t L = T::Lanes;
     const NewForm newTerm(plan.NewForm);
@@ -342,56 +343,40 @@ void BlendForms(uint8_t* newFrame, const uint8_t* oldFrame, size_t count, const 
     for (; i + L <= count; i += L) {
         const auto n = T::Load(newFrame + i);
         const auto o = T::Load(oldFrame + i);
-        const auto average = T::AddSat8(newTerm(n), T::Sub8(o, loss(o)));
-        T::Store(newFrame + i, average);
-        if (Copy)
-            T::Store(copy + i, average);
+        T::Store(out + i, T::AddSat8(newTerm(n), T::Sub8(o, loss(o))));
     }
     for (; i < count; ++i) {
         const unsigned sum = plan.NewTerm[newFrame[i]] + plan.OldTerm[oldFrame[i]];
-        newFrame[i] = uint8_t(sum > 255 ? 255 : sum);
-        if (Copy)
-            copy[i] = newFrame[i];
+        out[i] = uint8_t(sum > 255 ? 255 : sum);
     }
 }
 
-template <class T, bool Copy, class NewForm>
-void BlendNewForm(uint8_t* newFrame, const uint8_t* oldFrame, size_t count, const TTimeAveragePlan& plan, uint8_t* copy)
+template <class T, class NewForm>
+void BlendNewForm(const uint8_t* newFrame, const uint8_t* oldFrame, size_t count, const TTimeAveragePlan& plan,
+                  uint8_t* out)
 {
     switch (plan.LossForm.Kind) {
-    case TTimeAverageForm::Nibble:
-        return BlendForms<T, Copy, NewForm, NibbleForm<T>>(newFrame, oldFrame, count, plan, copy);
+    case TTimeAverageForm::Nibble: return BlendForms<T, NewForm, NibbleForm<T>>(newFrame, oldFrame, count, plan, out);
     case TTimeAverageForm::Divide1:
-        return BlendForms<T, Copy, NewForm, DivideForm<T, false>>(newFrame, oldFrame, count, plan, copy);
+        return BlendForms<T, NewForm, DivideForm<T, false>>(newFrame, oldFrame, count, plan, out);
     case TTimeAverageForm::Divide2:
-        return BlendForms<T, Copy, NewForm, DivideForm<T, true>>(newFrame, oldFrame, count, plan, copy);
-    case TTimeAverageForm::Product:
-        return BlendForms<T, Copy, NewForm, ProductForm<T>>(newFrame, oldFrame, count, plan, copy);
-    case TTimeAverageForm::None: break;
-    }
-}
-
-template <class T, bool Copy>
-void BlendCopying(uint8_t* newFrame, const uint8_t* oldFrame, size_t count, const TTimeAveragePlan& plan, uint8_t* copy)
-{
-    switch (plan.NewForm.Kind) {
-    case TTimeAverageForm::Nibble: return BlendNewForm<T, Copy, NibbleForm<T>>(newFrame, oldFrame, count, plan, copy);
-    case TTimeAverageForm::Divide1:
-        return BlendNewForm<T, Copy, DivideForm<T, false>>(newFrame, oldFrame, count, plan, copy);
-    case TTimeAverageForm::Divide2:
-        return BlendNewForm<T, Copy, DivideForm<T, true>>(newFrame, oldFrame, count, plan, copy);
-    case TTimeAverageForm::Product: return BlendNewForm<T, Copy, ProductForm<T>>(newFrame, oldFrame, count, plan, copy);
+        return BlendForms<T, NewForm, DivideForm<T, true>>(newFrame, oldFrame, count, plan, out);
+    case TTimeAverageForm::Product: return BlendForms<T, NewForm, ProductForm<T>>(newFrame, oldFrame, count, plan, out);
     case TTimeAverageForm::None: break;
     }
 }
 
 template <class T>
-void BlendWith(uint8_t* newFrame, const uint8_t* oldFrame, size_t count, const TTimeAveragePlan& plan, uint8_t* copy)
+void BlendWith(const uint8_t* newFrame, const uint8_t* oldFrame, size_t count, const TTimeAveragePlan& plan,
+               uint8_t* out)
 {
-    if (copy != nullptr)
-        BlendCopying<T, true>(newFrame, oldFrame, count, plan, copy);
-    else
-        BlendCopying<T, false>(newFrame, oldFrame, count, plan, copy);
+    switch (plan.NewForm.Kind) {
+    case TTimeAverageForm::Nibble: return BlendNewForm<T, NibbleForm<T>>(newFrame, oldFrame, count, plan, out);
+    case TTimeAverageForm::Divide1: return BlendNewForm<T, DivideForm<T, false>>(newFrame, oldFrame, count, plan, out);
+    case TTimeAverageForm::Divide2: return BlendNewForm<T, DivideForm<T, true>>(newFrame, oldFrame, count, plan, out);
+    case TTimeAverageForm::Product: return BlendNewForm<T, ProductForm<T>>(newFrame, oldFrame, count, plan, out);
+    case TTimeAverageForm::None: break;
+    }
 }
 
 }  // namespace

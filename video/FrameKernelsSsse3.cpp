@@ -74,9 +74,10 @@ void SmoothRowsSsse3(uint8_t* data, int32_t width, size_t rows, int32_t stride, 
     SmoothRowsWith<Ssse3>(data, width, rows, stride, passes, columns, spareRow);
 }
 
-void BlendSsse3(uint8_t* newFrame, const uint8_t* oldFrame, size_t count, const TTimeAveragePlan& plan, uint8_t* copy)
+void BlendSsse3(const uint8_t* newFrame, const uint8_t* oldFrame, size_t count, const TTimeAveragePlan& plan,
+                uint8_t* out)
 {
-    BlendWith<Ssse3>(newFrame, oldFrame, count, plan, copy);
+    BlendWith<Ssse3>(newFrame, oldFrame, count, plan, out);
 }
 
 const TFrameKernels Ssse3Kernels{Ssse3Lanes, SmoothRowsSsse3, BlendSsse3, RowIntensityPortable,

@@ -6,6 +6,12 @@
 // bottom-up by a copy. Each benchmark also reports
 // x_memcpy, its time as a multiple of a memcpy of the decoded frame, and
 // core_at_30fps, the share of one core that 30 such frames a second take.
+//
+// BM_Mjpeg1080pToBgrRestarts is the same picture with a restart marker after
+// every row of MCUs, which the decoder splits over two threads: its time is the
+// wall-clock time a frame takes (the figure that counts on an idle second core),
+// and cpu_ms_all_threads what both threads spend on it. The other benchmarks
+// count the calling thread's processor time, which is all they use.
 #include <benchmark/benchmark.h>
 
 #include "FakeV4l2Io.h"
@@ -47,9 +53,22 @@ QImage BenchPicture()
     return image;
 }
 
+// The picture as libjpeg writes it with the same settings as Qt's writer (4:2:0,
+// the quality given), and a restart marker after every row of MCUs.
+std::vector<uint8_t> JpegWithRestarts(const QImage& picture, int quality)
+{
+    std::vector<uint8_t> pixels;
+    for (int y = 0; y < picture.height(); ++y)
+        pixels.insert(pixels.end(), picture.constScanLine(y), picture.constScanLine(y) + picture.width() * 3);
+    TJpegSettings settings;
+    settings.Quality = quality;
+    settings.RestartRows = 1;
+    return LibjpegBytes(pixels.data(), picture.width(), picture.height(), 3, settings);
+}
+
 // One open test node with the frame in its pixel format and libv4lconvert on it.
 struct TConversion {
-    explicit TConversion(uint32_t pixelFormat)
+    explicit TConversion(uint32_t pixelFormat, bool restarts = false)
     {
         FakeV4l2Node setup;
         setup.Driver = "uvcvideo";
@@ -63,7 +82,7 @@ struct TConversion {
         node->Ioctl(VIDIOC_G_FMT, &format);
         const QImage picture = BenchPicture();
         if (pixelFormat == V4L2_PIX_FMT_MJPEG) {
-            frame = JpegBytes(picture, 85);
+            frame = restarts ? JpegWithRestarts(picture, 85) : JpegBytes(picture, 85);
         } else {
             std::vector<uint8_t> luma;
             const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
@@ -84,14 +103,16 @@ struct TConversion {
     std::vector<uint8_t> spare;
 };
 
-void RunConversion(benchmark::State& state, uint32_t pixelFormat, bool libv4lconvertOnly = false)
+void RunConversion(benchmark::State& state, uint32_t pixelFormat, bool libv4lconvertOnly = false, bool restarts = false)
 {
-    TConversion conversion(pixelFormat);
+    TConversion conversion(pixelFormat, restarts);
     const double memcpySeconds = MemcpySeconds(conversion.spare.data(), conversion.bgr.data(), conversion.bgr.size());
     const bool jpeg = IsJpegFormat(pixelFormat);
     double total = 0;
+    double processTotal = 0;
     for (auto _ : state) {
-        const double start = ThreadSeconds();
+        const double start = restarts ? WallClockSeconds() : ThreadSeconds();
+        const double processStart = ProcessCpuSeconds();
         // The check the backend makes on every compressed frame, then the conversion.
         const bool complete = !jpeg || EndsWithJpegEnd(conversion.frame.data(), uint32_t(conversion.frame.size()));
         const uint8_t* data = conversion.frame.data();
@@ -105,7 +126,8 @@ void RunConversion(benchmark::State& state, uint32_t pixelFormat, bool libv4lcon
         }
         benchmark::DoNotOptimize(converted);
         benchmark::ClobberMemory();
-        const double seconds = ThreadSeconds() - start;
+        const double seconds = (restarts ? WallClockSeconds() : ThreadSeconds()) - start;
+        processTotal += ProcessCpuSeconds() - processStart;
         state.SetIterationTime(seconds);
         total += seconds;
         if (!converted) {
@@ -117,11 +139,17 @@ void RunConversion(benchmark::State& state, uint32_t pixelFormat, bool libv4lcon
     state.counters["x_memcpy"] = perFrame / memcpySeconds;
     state.counters["core_at_30fps"] = perFrame * 30;
     state.counters["frame_kB"] = double(conversion.frame.size()) / 1024;
+    state.counters["cpu_ms_all_threads"] = 1000 * processTotal / double(std::max<int64_t>(state.iterations(), 1));
 }
 
 void BM_Mjpeg1080pToBgr(benchmark::State& state)
 {
     RunConversion(state, V4L2_PIX_FMT_MJPEG);
+}
+
+void BM_Mjpeg1080pToBgrRestarts(benchmark::State& state)
+{
+    RunConversion(state, V4L2_PIX_FMT_MJPEG, false, true);
 }
 
 void BM_Yuyv1080pToBgr(benchmark::State& state)
@@ -140,6 +168,7 @@ void BM_Yuyv1080pToBgrLibv4lconvert(benchmark::State& state)
 }
 
 BENCHMARK(BM_Mjpeg1080pToBgr)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Mjpeg1080pToBgrRestarts)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Yuyv1080pToBgr)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mjpeg1080pToBgrLibv4lconvert)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Yuyv1080pToBgrLibv4lconvert)->UseManualTime()->Unit(benchmark::kMillisecond);

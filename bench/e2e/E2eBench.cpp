@@ -26,6 +26,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QPaintEvent>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
@@ -116,16 +117,20 @@ std::vector<int64_t> CaptureTimesUs(int count, int fps)
 
 constexpr int kDriverBuffers = 4;
 
-// Counts paint events of one widget.
+// Counts paint events of one widget and the pixels they cover.
 class TPaintCounter : public QObject {
 public:
     int Count = 0;
+    int64_t Pixels = 0;
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint)
+        if (event->type() == QEvent::Paint) {
             ++Count;
+            for (const QRect& rect : static_cast<QPaintEvent*>(event)->region())
+                Pixels += int64_t(rect.width()) * rect.height();
+        }
         return false;
     }
 };
@@ -186,8 +191,12 @@ int main(int argc, char* argv[])
         if (hook)
             hook(sender, imageForm);
     };
-    TPaintCounter painted;
+    TPaintCounter painted, chartPainted;
     VideoImageForm->ImageData->installEventFilter(&painted);
+    // The tracking mode's chart, where there is one.
+    QWidget* chart = VideoImageForm->PanelRight->findChild<QWidget*>("ChartImage");
+    if (chart != nullptr)
+        chart->installEventFilter(&chartPainted);
     QCoreApplication::processEvents();
 
     const int frames = int(options.seconds * options.fps);
@@ -200,6 +209,8 @@ int main(int argc, char* argv[])
     timer.setSingleShot(true);
     const double startCpu = CpuSeconds();
     painted.Count = 0;
+    chartPainted.Count = 0;
+    chartPainted.Pixels = 0;
     wall.start();
     QObject::connect(&timer, &QTimer::timeout, [&] {
         // The frames captured since the program last came: the newest four are
@@ -232,6 +243,9 @@ int main(int argc, char* argv[])
     TFrameLosses losses;
     capGetFrameLosses(VideoImageForm->CaptureWnd, &losses);
     std::printf("frames captured %d, delivered %d, stored %d, painted %d\n", offered, delivered, stored, painted.Count);
+    if (chart != nullptr)
+        std::printf("chart painted %d times, %.0f pixels a frame stored\n", chartPainted.Count,
+                    stored > 0 ? double(chartPainted.Pixels) / stored : 0.0);
     std::printf("frames lost in the driver %llu, dropped by the program %llu\n",
                 static_cast<unsigned long long>(losses.Lost), static_cast<unsigned long long>(losses.Dropped));
     std::printf("cpu %.3f s, %.2f ms per delivered frame, %.1f %% of one core\n", cpu,

@@ -101,7 +101,10 @@ private:
     std::vector<uint8_t> pixels_;
     std::unique_ptr<TCanvas> canvas_;
     std::vector<TChangedArea*> watchers_;
-    TChangedArea gathered_;  // changes the watchers have not taken yet
-    std::array<TRect, 4> lastChange_{};
+    // Changes the watchers have not taken yet, as closely as any of them keeps them.
+    TChangedArea gathered_{TChangedArea::MaxRects};
+    // As many as a watching area keeps: a batch's rectangles reach OnChange
+    // as the batch gathered them.
+    std::array<TRect, TChangedArea::MaxRects> lastChange_{};
     size_t lastChangeCount_ = 0;
 };

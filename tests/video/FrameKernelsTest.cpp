@@ -209,10 +209,10 @@ TEST_P(FrameKernels, TimeAverageMatchesTheReferenceForEveryBytePair)
     }
 }
 
-// Average and store in one sweep: the same bytes in both frames as the
-// average followed by the copy, from starts at every offset from a register
+// Average and store in one sweep: the stored frame gets the average, the
+// incoming frame stays as it was, from starts at every offset from a register
 // boundary.
-TEST_P(FrameKernels, TimeAverageAndStoreLeavesTheAverageInBothFrames)
+TEST_P(FrameKernels, TimeAverageAndStoreLeavesTheAverageInTheStoredFrameOnly)
 {
     for (int32_t period : {-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 16, 17, 20, 100, 1000}) {
         const size_t count = size_t(Uniform(1, 300));
@@ -220,12 +220,11 @@ TEST_P(FrameKernels, TimeAverageAndStoreLeavesTheAverageInBothFrames)
         SCOPED_TRACE(testing::Message() << "period " << period << ", " << count << " bytes at " << newStart << " and "
                                         << storedStart);
         const Bytes incoming = RandomBytes(newStart + count + 5), stored = RandomBytes(storedStart + count + 5);
-        Bytes expectedNew = incoming, expectedStored = stored;
-        Reference::SmoothInTime(expectedNew.data() + newStart, stored.data() + storedStart, count, period);
-        std::copy_n(expectedNew.begin() + long(newStart), count, expectedStored.begin() + long(storedStart));
-        Bytes resultNew = incoming, resultStored = stored;
-        SmoothInTimeAndStore(resultNew.data() + newStart, resultStored.data() + storedStart, count, period);
-        EXPECT_EQ(resultNew, expectedNew);
+        Bytes average = incoming, expectedStored = stored;
+        Reference::SmoothInTime(average.data() + newStart, stored.data() + storedStart, count, period);
+        std::copy_n(average.begin() + long(newStart), count, expectedStored.begin() + long(storedStart));
+        Bytes resultStored = stored;
+        SmoothInTimeAndStore(incoming.data() + newStart, resultStored.data() + storedStart, count, period);
         EXPECT_EQ(resultStored, expectedStored);
     }
 }

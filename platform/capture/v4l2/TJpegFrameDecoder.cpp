@@ -2,9 +2,13 @@
 #include "platform/capture/v4l2/TJpegFrameDecoder.h"
 
 #include "platform/capture/FrameLayout.h"
+#include "platform/capture/v4l2/JpegRestartSplit.h"
+#include "platform/capture/v4l2/JpegRows.h"
 
 #include <climits>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 namespace {
 // Bottom-up rows; no other flag: the accurate DCT and smooth upsampling.
@@ -32,6 +36,13 @@ bool TJpegFrameDecoder::Decode(const uint8_t* data, size_t bytes, TFrameSize siz
                             &colourspace) != 0 ||
         width != size.Width || height != size.Height)
         return false;
+    if (int64_t(width) * height >= SplitPixels && std::thread::hardware_concurrency() > 1) {
+        const std::optional<TJpegSplit> split = SplitAtRestart(data, bytes);
+        if (split && DecodeHalves(*split, size, frame)) {
+            ClearPadding(size, frame);
+            return true;
+        }
+    }
     // A warning (corrupt data the decoder read past) still leaves a whole picture.
     if (tjDecompress2(handle_.get(), data, static_cast<unsigned long>(bytes), frame, width, FrameStride(width), height,
                       TJPF_BGR, kDecodeFlags) != 0 &&
@@ -39,4 +50,33 @@ bool TJpegFrameDecoder::Decode(const uint8_t* data, size_t bytes, TFrameSize siz
         return false;
     ClearPadding(size, frame);
     return true;
+}
+
+bool TJpegFrameDecoder::DecodeHalves(const TJpegSplit& split, TFrameSize size, uint8_t* frame)
+{
+    const size_t stride = size_t(FrameStride(size.Width));
+    const auto frameRow = [&](int32_t y) { return frame + size_t(size.Height - 1 - y) * stride; };
+    topSpare_.resize(size_t(size.Width) * 3);
+    bottomSpare_.resize(size_t(size.Width) * 3);
+    topRows_.resize(size_t(split.TopHeight));
+    for (int32_t y = 0; y < split.TopHeight; ++y)
+        topRows_[size_t(y)] = y < split.TopRows ? frameRow(y) : topSpare_.data();
+    const int32_t bottomHeight = size.Height - split.BottomFirstRow;
+    bottomRows_.resize(size_t(bottomHeight));
+    for (int32_t y = 0; y < bottomHeight; ++y)
+        bottomRows_[size_t(y)] = y < split.BottomSkippedRows ? bottomSpare_.data() : frameRow(split.BottomFirstRow + y);
+
+    bool bottom = false;
+    std::thread worker;
+    try {
+        worker = std::thread([&] {
+            bottom =
+                DecodeJpegRows(split.Bottom.data(), split.Bottom.size(), size.Width, bottomHeight, bottomRows_.data());
+        });
+    } catch (const std::system_error&) {
+        return false;  // no thread to be had: the whole frame decodes here
+    }
+    const bool top = DecodeJpegRows(split.Top.data(), split.Top.size(), size.Width, split.TopHeight, topRows_.data());
+    worker.join();
+    return top && bottom;
 }

@@ -5,6 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
+
+struct TJpegSplit;
 
 // Decodes a camera's JPEG frames (MJPEG) straight into the frame layout
 // (FrameLayout.h): the decoder writes the rows bottom-up at the frame's stride,
@@ -12,6 +15,11 @@
 // smooth (triangle) chroma upsampling, the decoder's defaults, so frames are
 // the same bytes as a default libjpeg decode gives. Frames lacking Huffman
 // tables, as many USB cameras send them, decode with the standard tables.
+//
+// A large frame with restart markers at the start of a row of MCUs near its
+// middle decodes in two halves at once, the bottom one on a second thread
+// (JpegRestartSplit.h), into the same bytes. Any other frame, or one whose
+// halves do not decode cleanly, decodes whole on the calling thread.
 class TJpegFrameDecoder {
 public:
     TJpegFrameDecoder();
@@ -21,6 +29,15 @@ public:
     // reads past; `frame` may then hold part of a picture.
     bool Decode(const uint8_t* data, size_t bytes, TFrameSize size, uint8_t* frame);
 
+    // Frames of at least this many pixels are split where they can be.
+    static constexpr int64_t SplitPixels = 640 * 480;
+
 private:
+    bool DecodeHalves(const TJpegSplit& split, TFrameSize size, uint8_t* frame);
+
     TurboJpegHandle handle_;
+    // Where each half's rows go, and a row for each half's rows the frame
+    // does not take.
+    std::vector<uint8_t*> topRows_, bottomRows_;
+    std::vector<uint8_t> topSpare_, bottomSpare_;
 };

@@ -4,6 +4,11 @@
 #include <QBuffer>
 #include <QImageWriter>
 
+#include <cstdio>
+#include <cstdlib>
+
+#include <jpeglib.h>
+
 #include <sys/eventfd.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -641,6 +646,43 @@ std::vector<uint8_t> JpegBytes(const QImage& image, int quality)
     if (!writer.write(image))
         return {};
     return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+std::vector<uint8_t> LibjpegBytes(const uint8_t* pixels, int32_t width, int32_t height, int channels,
+                                  const TJpegSettings& settings)
+{
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = JDIMENSION(width);
+    info.image_height = JDIMENSION(height);
+    info.input_components = channels;
+    info.in_color_space = channels == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, settings.Quality, TRUE);
+    if (channels != 1) {
+        info.comp_info[0].h_samp_factor = settings.HSampling;
+        info.comp_info[0].v_samp_factor = settings.VSampling;
+    }
+    info.restart_interval = unsigned(settings.RestartMcus);
+    info.restart_in_rows = settings.RestartRows;
+    if (settings.Progressive)
+        jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    const size_t rowBytes = size_t(width) * size_t(channels);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(pixels + size_t(info.next_scanline) * rowBytes);
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    std::vector<uint8_t> file(out, out + size);
+    std::free(out);
+    jpeg_destroy_compress(&info);
+    return file;
 }
 
 QImage TwoToneImage(TFrameSize size, uint8_t top, uint8_t bottom)

@@ -173,5 +173,18 @@ uint32_t PackedRowBytes(uint32_t pixelFormat, uint32_t width);
 std::vector<uint8_t> GreyYuyv(const std::vector<uint8_t>& luma, int width = 0, uint32_t rowPadding = 0);
 // A JPEG file of `image` as Qt's JPEG writer makes it.
 std::vector<uint8_t> JpegBytes(const QImage& image, int quality = 95);
+// How LibjpegBytes compresses: the luma's sampling (colour pictures), a restart
+// marker every RestartMcus MCUs or every RestartRows rows of MCUs (0: none), and
+// progressive coding.
+struct TJpegSettings {
+    int Quality = 85;
+    int HSampling = 2, VSampling = 2;
+    int RestartMcus = 0, RestartRows = 0;
+    bool Progressive = false;
+};
+// Pixels of `channels` bytes (1: grey, 3: RGB), rows top-down without gaps, as
+// libjpeg writes them.
+std::vector<uint8_t> LibjpegBytes(const uint8_t* pixels, int32_t width, int32_t height, int channels,
+                                  const TJpegSettings& settings);
 // A grey picture, `top` above row height / 2 and `bottom` from there down.
 QImage TwoToneImage(TFrameSize size, uint8_t top, uint8_t bottom);

@@ -186,4 +186,25 @@ TEST(ChangedArea, ABatchTellsItsMarksOnceAsOneBoxOrAsSeveralRectangles)
     }
 }
 
+// Marks spread over a large picture reach OnChange as the batch kept them, one
+// rectangle each up to MaxRects: not as a few, the last of which would be
+// grown into a box over most of the picture.
+TEST(ChangedArea, ABatchTellsAsManyRectanglesAsItKept)
+{
+    TBitmap bitmap(1000, 1000);
+    std::vector<TRect> told;
+    bitmap.OnChange = [&] { told.assign(bitmap.LastChange().begin(), bitmap.LastChange().end()); };
+    constexpr int32_t kMarks = 40;
+    static_assert(kMarks <= int32_t(TChangedArea::MaxRects));
+    {
+        const TChangeBatch batch(bitmap, TChangedArea::MaxRects);
+        for (int32_t i = 0; i < kMarks; ++i)
+            bitmap.Canvas().SetPixel(i * 24, (i * 37) % 1000, clRed);
+    }
+    EXPECT_EQ(told.size(), size_t(kMarks));
+    for (int32_t i = 0; i < kMarks; ++i)
+        EXPECT_TRUE(Covered(told, i * 24, (i * 37) % 1000)) << i;
+    EXPECT_FALSE(Covered(told, 500, 500));
+}
+
 }  // namespace
