@@ -28,6 +28,27 @@
 
 namespace {
 
+// Zeroes the bytes of frame `number` (1 = the first) of an AVI file's video
+// stream; false when the file has no such frame.
+bool WipeAviFrame(const std::string& file, int number)
+{
+    QFile damaged(QString::fromStdString(file));
+    if (!damaged.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = damaged.readAll();
+    qsizetype at = -1;
+    for (int chunk = 0; chunk < number; ++chunk)
+        at = bytes.indexOf("00dc", at + 1);
+    if (at < 0)
+        return false;
+    const qsizetype length =
+        qsizetype(uint8_t(bytes[at + 4]) | uint8_t(bytes[at + 5]) << 8 | uint8_t(bytes[at + 6]) << 16);
+    for (qsizetype i = at + 8; i < at + 8 + length && i < bytes.size(); ++i)
+        bytes[i] = 0;
+    damaged.seek(0);
+    return damaged.write(bytes) == bytes.size();
+}
+
 class RecordingTest : public testing::Test {
 protected:
     std::string Path(const std::string& name) const
@@ -276,20 +297,7 @@ TEST_F(RecordingTest, DamagedFramesAreSkippedAndCounted)
     // video is wiped.
     const std::string mjpeg = Path("damaged.avi");
     WriteVideo(mjpeg, "mjpeg", SmallExperiment(5));
-    QFile damaged(QString::fromStdString(mjpeg));
-    ASSERT_TRUE(damaged.open(QIODevice::ReadWrite));
-    QByteArray bytes = damaged.readAll();
-    qsizetype at = -1;
-    for (int chunk = 0; chunk < 3; ++chunk)
-        at = bytes.indexOf("00dc", at + 1);
-    ASSERT_GT(at, 0);
-    const qsizetype length =
-        qsizetype(uint8_t(bytes[at + 4]) | uint8_t(bytes[at + 5]) << 8 | uint8_t(bytes[at + 6]) << 16);
-    for (qsizetype i = at + 8; i < at + 8 + length && i < bytes.size(); ++i)
-        bytes[i] = 0;
-    damaged.seek(0);
-    damaged.write(bytes);
-    damaged.close();
+    ASSERT_TRUE(WipeAviFrame(mjpeg, 3));
     frames_.Frames.clear();
     const HWND third = Connected(mjpeg);
     ASSERT_TRUE(PlayToEnd(third));
@@ -421,6 +429,16 @@ TEST_F(RecordingTest, SeekingGivesEachFrameAsPlayingToItDoes)
             }
         }
     }
+    // A seek does not decode the frames before the key frame it lands on: a
+    // damaged frame early in the file is not met on the way.
+    const std::string damaged = Path("damaged.avi");
+    WriteVideo(damaged, "mjpeg", experiment);
+    ASSERT_TRUE(WipeAviFrame(damaged, 3));
+    const std::unique_ptr<TFrameReader> reader = OpenRecording(damaged, nullptr);
+    reader->Seek(12);
+    std::vector<uint8_t> frame(FrameBytes(reader->Size()));
+    EXPECT_EQ(reader->Next(frame.data()), 12);
+    EXPECT_EQ(reader->Skipped(), 0u);
 }
 
 // The first place where `frame` is further than `tolerance` from `expected`
