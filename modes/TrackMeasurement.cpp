@@ -53,9 +53,11 @@ void TTrackMeasurement::Refit(bool warm) const
     const std::size_t points = x_.size();
     if (warm && mle_.Points > 0 && points < 2 * searchedPoints_) {
         mle_ = FitDiffusionMle(x_, y_, t_, mle_.Phi);
+        mleSearched_ = false;
     } else {
         mle_ = FitDiffusionMle(x_, y_, t_);
         searchedPoints_ = points;
+        mleSearched_ = true;
     }
     mlePoints_ = points;
 }
@@ -70,7 +72,9 @@ const TDiffusionMle& TTrackMeasurement::Mle() const
 
 const TDiffusionMle& TTrackMeasurement::ExactMle() const
 {
-    if (x_.size() != mlePoints_)
+    // A warm refit may differ from the whole search in the last digits: what is
+    // exported must not depend on when the status line was last refitted.
+    if (x_.size() != mlePoints_ || !mleSearched_)
         Refit(false);
     return mle_;
 }

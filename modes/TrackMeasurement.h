@@ -66,4 +66,5 @@ private:
     mutable TDiffusionMle mle_;
     mutable std::size_t mlePoints_ = 0;
     mutable std::size_t searchedPoints_ = 0;  // the points at the last search over the whole range
+    mutable bool mleSearched_ = false;  // mle_ came from a search over the whole range
 };
