@@ -266,9 +266,13 @@ void TCaptureWindow::TakeLaidOutFrame(uint8_t* frame, TFrameSize size, const TDe
         streaming_ = false;
     }
     // A recording's frame carries the time the file keeps for it; where the
-    // file keeps none, its number times the recording's interval, so that
-    // frames skipped leave gaps in time. A camera's frame takes the clock.
-    const double interval = device_ ? device_->FrameIntervalSeconds() : 0;
+    // file keeps none, its number times the recording's interval (the preview
+    // rate's for one that tells none, such as a TIFF stack), so that frames
+    // skipped leave gaps in time and a replay gives the same times, however
+    // fast the machine. A camera's frame takes the clock.
+    double interval = device_ ? device_->FrameIntervalSeconds() : 0;
+    if (position && !(interval > 0))
+        interval = double(previewRate_) / 1000;
     const bool recorded = position && position->TimeUs >= 0;
     const bool numbered = !recorded && position && position->Frame > 0 && interval > 0;
     int64_t nowUs = CaptureNow() * 1000;

@@ -145,6 +145,10 @@ TEST_P(RecordingKinds, PlaysEveryFrameOnceInOrderAndRestartsAfterTheEnd)
         ASSERT_EQ(frames_.Frames.size(), experiment.Frames.size());
         for (size_t f = 0; f < experiment.Frames.size(); ++f)
             EXPECT_EQ(frames_.Frames[f].Bytes, ExpectedFrame(experiment, f)) << "frame " << f + 1;
+        // Times come from the file or the frame's number, never the clock.
+        ASSERT_GT(frames_.Frames[1].TimeCaptured, 0u);
+        for (size_t f = 0; f < experiment.Frames.size(); ++f)
+            EXPECT_EQ(frames_.Frames[f].TimeCaptured, f * frames_.Frames[1].TimeCaptured) << "frame " << f + 1;
         const TPlaybackPosition end = Position(window);
         EXPECT_EQ(end.Frame, 6);
         EXPECT_EQ(end.Count, 6);
