@@ -76,8 +76,7 @@ private:
     void ClearChart(const TRect& all);
 
     TTrackRaster trackRaster_;  // the trajectory's pixels on the overlay
-    // On the chart since it was last cleared, as closely as an area keeps it.
-    TChangedArea chartDrawn_{TChangedArea::MaxRects};
+    TChangedArea chartDrawn_;  // on the chart since it was last cleared
     std::optional<TRect> chartCleared_;  // the rectangle last cleared, while its fill stays
     TColor clearedColor_;
     TRect clearedBitmap_;  // the chart's bounds then

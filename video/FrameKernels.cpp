@@ -41,8 +41,8 @@ uint8_t* SmoothScratch(size_t lanes, size_t rowBytes)
     return scratch.data();
 }
 
-// The plan of the period used last: the frame step averages band by band with
-// one period, and a plan takes longer to make than a band to average.
+// The plan of the period used last: frames come one after another with one
+// period, and a plan is worked out from every byte value.
 const TTimeAveragePlan& PlanOf(int32_t period)
 {
     thread_local int32_t planned = 0;  // none yet: plans are for periods of 2 and more

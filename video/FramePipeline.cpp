@@ -16,40 +16,27 @@ void TVideoImageForm::HandleFrame(VIDEOHDR* header)
         OnFrame(this, this);
 }
 
-// The smoothing along the rows changes each row on its own and the average
-// over time each byte on its own, so they take the frame band by band of rows:
-// the average reads the rows the smoothing has just written while they are
-// still in the processor's cache. The bytes come out as whole-frame passes
-// would leave them.
 void TVideoImageForm::StoreFrame(VIDEOHDR* header)
 {
     TBitmap& frame = FrameBitmap();
     const int32_t w = frame.Width();
     const int32_t h = frame.Height();
-    const size_t stride = size_t(std::max(frame.Stride(), 0));
+    const int32_t stride = frame.Stride();
     const size_t used = header->dwBytesUsed;
+
     const bool alongRows = ReadIniBool(kGeneralHorzMA, false);
-    const int32_t rowPeriod = alongRows ? ReadIniInt(kGeneralHorzMAPeriod, 1) : 0;
     const bool overTime = ReadIniBool(kGeneralTimeMA, false);
-    const int32_t timePeriod = overTime ? ReadIniInt(kGeneralTimeMAPeriod, 5) : 0;
     Delivered.Keep(*header, frame, alongRows || overTime);
+    if (alongRows)
+        SmoothHorizontally(header->lpData, w, h, stride, used, ReadIniInt(kGeneralHorzMAPeriod, 1));
     // The stored frame is the other operand of the average and the target of
-    // the copy: only the bytes both buffers hold take part.
+    // the copy: only the bytes both buffers hold take part. The average goes
+    // into the stored frame alone, in one sweep.
     const size_t stored = std::min(used, size_t(frame.ByteCount()));
-    constexpr int32_t kBandRows = 32;
-    for (int32_t top = 0; top < h; top += kBandRows) {
-        const size_t begin = size_t(top) * stride;
-        const int32_t rows = std::min(kBandRows, h - top);
-        if (alongRows && begin < used)
-            SmoothHorizontally(header->lpData + begin, w, rows, int32_t(stride), used - begin, rowPeriod);
-        const size_t end = top + rows < h ? std::min(begin + size_t(rows) * stride, stored) : stored;
-        if (end <= begin)
-            continue;
-        if (overTime)
-            SmoothInTimeAndStore(header->lpData + begin, frame.Bits() + begin, end - begin, timePeriod);
-        else
-            std::memcpy(frame.Bits() + begin, header->lpData + begin, end - begin);
-    }
+    if (overTime)
+        SmoothInTimeAndStore(header->lpData, frame.Bits(), stored, ReadIniInt(kGeneralTimeMAPeriod, 5));
+    else if (stored > 0)
+        std::memcpy(frame.Bits(), header->lpData, stored);
     frame.Changed();
     FrameTimeUs = header->dwTimeCaptured;
     ++FrameCount;

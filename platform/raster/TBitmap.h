@@ -101,8 +101,7 @@ private:
     std::vector<uint8_t> pixels_;
     std::unique_ptr<TCanvas> canvas_;
     std::vector<TChangedArea*> watchers_;
-    // Changes the watchers have not taken yet, as closely as any of them keeps them.
-    TChangedArea gathered_{TChangedArea::MaxRects};
+    TChangedArea gathered_;  // changes the watchers have not taken yet
     // As many as a watching area keeps: a batch's rectangles reach OnChange
     // as the batch gathered them.
     std::array<TRect, TChangedArea::MaxRects> lastChange_{};

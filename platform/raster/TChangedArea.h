@@ -14,10 +14,7 @@ class TBitmap;
 // four thin ones, not the box it surrounds); a mark next to the rectangle that
 // took the one before joins it when that adds no more pixels than the mark
 // has; beyond MaxRects a new rectangle is merged into the one that grows
-// least, so the area may cover more than changed but never less. An area
-// keeps DefaultRects rectangles unless told to keep up to MaxRects: the fewer,
-// the cheaper each addition; the more, the closer the area follows marks
-// spread over a large picture, such as curves across a chart.
+// least, so the area may cover more than changed but never less.
 //
 // An area that watches a bitmap (TBitmap::Watch) takes the bitmap's changes
 // when it is looked at: IsEmpty, Rects and Clear first take what the bitmap
@@ -25,11 +22,10 @@ class TBitmap;
 // gathering however many areas watch.
 class TChangedArea {
 public:
-    static constexpr size_t MaxRects = 128;
-    static constexpr size_t DefaultRects = 16;
+    static constexpr size_t MaxRects = 16;
 
     // `limit` (1..MaxRects) rectangles at most; 1 keeps just the bounding box.
-    explicit TChangedArea(size_t limit = DefaultRects) : limit_(limit < 1 ? 1 : limit > MaxRects ? MaxRects : limit) {}
+    explicit TChangedArea(size_t limit = MaxRects) : limit_(limit < 1 ? 1 : limit > MaxRects ? MaxRects : limit) {}
     // A watching area stops watching.
     ~TChangedArea();
     TChangedArea(const TChangedArea&) = delete;

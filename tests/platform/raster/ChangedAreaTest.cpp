@@ -194,16 +194,16 @@ TEST(ChangedArea, ABatchTellsAsManyRectanglesAsItKept)
     TBitmap bitmap(1000, 1000);
     std::vector<TRect> told;
     bitmap.OnChange = [&] { told.assign(bitmap.LastChange().begin(), bitmap.LastChange().end()); };
-    constexpr int32_t kMarks = 40;
+    constexpr int32_t kMarks = 12;
     static_assert(kMarks <= int32_t(TChangedArea::MaxRects));
     {
         const TChangeBatch batch(bitmap, TChangedArea::MaxRects);
         for (int32_t i = 0; i < kMarks; ++i)
-            bitmap.Canvas().SetPixel(i * 24, (i * 37) % 1000, clRed);
+            bitmap.Canvas().SetPixel(i * 80, (i * 37) % 1000, clRed);
     }
     EXPECT_EQ(told.size(), size_t(kMarks));
     for (int32_t i = 0; i < kMarks; ++i)
-        EXPECT_TRUE(Covered(told, i * 24, (i * 37) % 1000)) << i;
+        EXPECT_TRUE(Covered(told, i * 80, (i * 37) % 1000)) << i;
     EXPECT_FALSE(Covered(told, 500, 500));
 }
 
