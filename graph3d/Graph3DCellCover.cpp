@@ -59,6 +59,55 @@ private:
     Bgr color_;
 };
 
+// A pixel of a small cell as one bit of its row masks: bit x - left of the
+// mask of row y - top, the masks laid one after another, so that a step of the
+// line walk is one addition to the bit's number.
+class TMaskCursor {
+public:
+    TMaskCursor(uint64_t* masks, ptrdiff_t bit) : masks_(masks), bit_(bit) {}
+    ptrdiff_t Offset(int32_t dx, int32_t dy) const { return ptrdiff_t(dx) + ptrdiff_t(dy) * 64; }
+    void Move(ptrdiff_t offset) { bit_ += offset; }
+    void Plot() const { masks_[bit_ >> 6] |= uint64_t(1) << (bit_ & 63); }
+
+private:
+    uint64_t* masks_;
+    ptrdiff_t bit_;
+};
+
+// Bits at..at+count-1 of a row of the cover as bits 0..count-1, 1 <= count <= 64
+// (bits above them are whatever follows in the word). The next word is read
+// only when the bits asked for reach into it.
+uint64_t LoadBits(const uint64_t* row, int32_t at, int32_t count)
+{
+    const int32_t shift = at & 63;
+    const uint64_t* word = row + (at >> 6);
+    uint64_t bits = word[0] >> shift;
+    if (shift + count > 64)
+        bits |= word[1] << (64 - shift);
+    return bits;
+}
+
+// Sets bits at..at+count-1 of a row of the cover where `bits` 0..count-1 are set.
+void OrBits(uint64_t* row, int32_t at, int32_t count, uint64_t bits)
+{
+    const int32_t shift = at & 63;
+    uint64_t* word = row + (at >> 6);
+    word[0] |= bits << shift;
+    if (shift + count > 64)
+        word[1] |= bits >> (64 - shift);
+}
+
+// Writes `color` to the pixels of the set bits, bit b at pixel `first` + b.
+void PlotBits(uint8_t* first, uint64_t bits, Bgr color)
+{
+    for (; bits != 0; bits &= bits - 1) {
+        uint8_t* pixel = first + ptrdiff_t(std::countr_zero(bits)) * 3;
+        pixel[0] = color.b;
+        pixel[1] = color.g;
+        pixel[2] = color.r;
+    }
+}
+
 }  // namespace
 
 void TCellCover::Begin(const RasterTarget& target)
@@ -103,6 +152,41 @@ inline void TCellCover::CoverSpan(int32_t y, int32_t from, int32_t to, Bgr color
         PlotOpen(pixel, row[x >> 6], x & 63, color);
 }
 
+// A cell at most 64 pixels wide and kMaskRows high: its outline and inside
+// first laid out as bits, row by row, then each row's uncovered pixels
+// written and covered with a few word operations.
+void TCellCover::DrawSmall(const std::array<TPoint, 4>& corners, TPoint topLeft, TPoint size, bool fill, Bgr brush,
+                           Bgr pen)
+{
+    std::fill_n(outline_.begin(), size.y, 0);
+    std::fill_n(inside_.begin(), size.y, 0);
+    for (size_t i = 0; i < 4; ++i) {
+        const TPoint from = corners[i];
+        TMaskCursor cursor(outline_.data(), ptrdiff_t(from.y - topLeft.y) * 64 + (from.x - topLeft.x));
+        graph3d_walk::WalkLine(from, corners[(i + 1) & 3], cursor);
+    }
+    if (fill)
+        graph3d_walk::ForEachCrossing(
+            corners, [&](int32_t y, int32_t x) { inside_[size_t(y - topLeft.y)] ^= ~uint64_t(0) << (x - topLeft.x); });
+    const ptrdiff_t words = rowBits_ / 64;
+    const uint64_t* outline = outline_.data();
+    const uint64_t* inside = inside_.data();
+    for (int32_t y = topLeft.y; y < topLeft.y + size.y; ++y, ++outline, ++inside) {
+        if ((*outline | *inside) == 0)
+            continue;
+        uint64_t* row = covered_.data() + ptrdiff_t(y) * words;
+        const uint64_t open = ~LoadBits(row, topLeft.x, size.x);
+        const uint64_t penBits = *outline & open;
+        const uint64_t brushBits = *inside & ~*outline & open;
+        if ((penBits | brushBits) == 0)
+            continue;
+        OrBits(row, topLeft.x, size.x, penBits | brushBits);
+        uint8_t* first = target_->Row(y) + ptrdiff_t(topLeft.x) * 3;
+        PlotBits(first, penBits, pen);
+        PlotBits(first, brushBits, brush);
+    }
+}
+
 bool TCellCover::Draw(const std::array<TPoint, 4>& corners, bool fill, Bgr brush, Bgr pen)
 {
     int32_t left = corners[0].x, right = corners[0].x, top = corners[0].y, bottom = corners[0].y;
@@ -114,6 +198,10 @@ bool TCellCover::Draw(const std::array<TPoint, 4>& corners, bool fill, Bgr brush
     }
     if (BoxCovered(left, top, right, bottom))
         return false;
+    if (right - left < 64 && bottom - top < kMaskRows) {
+        DrawSmall(corners, {left, top}, {right - left + 1, bottom - top + 1}, fill, brush, pen);
+        return true;
+    }
     // The outline is drawn over the inside: here it comes first and keeps its pixels.
     for (size_t i = 0; i < 4; ++i) {
         const TPoint from = corners[i];

@@ -22,10 +22,16 @@ public:
     bool Draw(const std::array<TPoint, 4>& corners, bool fill, Bgr brush, Bgr pen);
 
 private:
+    static constexpr int32_t kMaskRows = 64;
+
+    void DrawSmall(const std::array<TPoint, 4>& corners, TPoint topLeft, TPoint size, bool fill, Bgr brush, Bgr pen);
     bool BoxCovered(int32_t left, int32_t top, int32_t right, int32_t bottom) const;
     void CoverSpan(int32_t y, int32_t from, int32_t to, Bgr color);
 
     const RasterTarget* target_ = nullptr;
     ptrdiff_t rowBits_ = 0;  // bits per row of covered_, a multiple of 64
     std::vector<uint64_t> covered_;  // one bit per pixel, rows top-down
+    // A small cell's pixels as bits: bit x - left of row y - top.
+    std::array<uint64_t, kMaskRows> outline_{};
+    std::array<uint64_t, kMaskRows> inside_{};
 };

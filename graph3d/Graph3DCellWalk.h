@@ -87,6 +87,22 @@ void FillSpans(const std::array<TPoint, 4>& p, Span&& span)
     }
 }
 
+// Calls crossing(y, x) for every row y an edge of the cell crosses, with x its
+// edge's pixel there, edge by edge. By the even-odd rule the inside of a row
+// is what lies right of an odd number of its crossings: toggling "x and every
+// pixel right of it" at each crossing leaves the spans of FillSpans.
+template <class Crossing>
+void ForEachCrossing(const std::array<TPoint, 4>& p, Crossing&& crossing)
+{
+    for (size_t i = 0; i < 4; ++i) {
+        TEdge edge = StartEdge(p[i], p[(i + 1) & 3]);
+        for (int32_t y = edge.firstRow; y < edge.endRow; ++y) {
+            crossing(y, edge.x);
+            edge.AdvanceIf(true);
+        }
+    }
+}
+
 // Walks the line rule's pixels from `from` up to but not including `to`: the
 // Bresenham walk of the canvas's one-pixel lines, its error step without a
 // branch (a cell's short edges would mispredict it at every other pixel).
