@@ -6,6 +6,8 @@
 #include <bit>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
+#include <limits>
 #include <stdexcept>
 
 #include "platform/raster/RoundHalfEven.h"
@@ -13,6 +15,8 @@
 void TTrapezeList::Clear()
 {
     points_.clear();
+    for (std::vector<float>& axis : axes_)
+        axis.clear();
     cells_.clear();
     order_.clear();
     screenBounds_ = {};
@@ -23,7 +27,11 @@ void TTrapezeList::Reserve(size_t points, size_t cells)
     if (points > UINT32_MAX || cells > UINT32_MAX)
         throw std::length_error("Graph3D: too many cells");
     points_.reserve(points);
+    for (std::vector<float>& axis : axes_)
+        axis.reserve(points);
     screenPoints_.reserve(points);
+    right_.reserve(points);
+    up_.reserve(points);
     cells_.reserve(cells);
     order_.reserve(cells);
     sortA_.reserve(cells);
@@ -35,6 +43,9 @@ uint32_t TTrapezeList::AddPoint(const TPoint3& point)
     if (points_.size() >= UINT32_MAX)
         throw std::length_error("Graph3D: too many points");
     points_.push_back(point);
+    axes_[0].push_back(point.x);
+    axes_[1].push_back(point.y);
+    axes_[2].push_back(point.z);
     return uint32_t(points_.size() - 1);
 }
 
@@ -134,22 +145,83 @@ void TTrapezeList::SortByDistance(const TPoint3& eye)
 void TTrapezeList::Project(const TViewTransform& view, uint8_t clipMode, float clipLevel)
 {
     screenPoints_.resize(points_.size());
+    if (points_.empty()) {
+        screenBounds_ = {};
+        return;
+    }
+    if (!ProjectInRange(view, clipMode, clipLevel)) {
+        for (size_t p = 0; p < points_.size(); ++p) {
+            TPoint3 point = points_[p];
+            if (clipMode == 1 && point.z < clipLevel)
+                point.z = clipLevel;
+            else if (clipMode == 2 && point.z > clipLevel)
+                point.z = clipLevel;
+            screenPoints_[p] = view.Project(point);
+        }
+    }
     TRect bounds{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-    for (size_t p = 0; p < points_.size(); ++p) {
-        TPoint3 point = points_[p];
-        if (clipMode == 1 && point.z < clipLevel)
-            point.z = clipLevel;
-        else if (clipMode == 2 && point.z > clipLevel)
-            point.z = clipLevel;
-        const TPoint at = view.Project(point);
-        screenPoints_[p] = at;
+    for (const TPoint& at : screenPoints_)
         bounds = {std::min(bounds.Left, at.x), std::min(bounds.Top, at.y), std::max(bounds.Right, at.x),
                   std::max(bounds.Bottom, at.y)};
-    }
     // The exclusive ends saturate: a point at INT32_MAX leaves them at INT32_MAX.
-    screenBounds_ = points_.empty()
-        ? TRect{}
-        : TRect{bounds.Left, bounds.Top, SaturatedAdd(bounds.Right, 1), SaturatedAdd(bounds.Bottom, 1)};
+    screenBounds_ = {bounds.Left, bounds.Top, SaturatedAdd(bounds.Right, 1), SaturatedAdd(bounds.Bottom, 1)};
+}
+
+namespace {
+
+// RoundHalfEven for |value| < 2^30, in plain operations on 32-bit integers
+// and doubles, without its checks for NaN and huge values.
+inline int32_t RoundHalfEvenSmall(double value)
+{
+    const int32_t truncated = int32_t(value);
+    const int32_t below = truncated - int32_t(double(truncated) > value);
+    const double fraction = value - double(below);
+    return below + int32_t((fraction > 0.5) | ((fraction == 0.5) & ((below & 1) != 0)));
+}
+
+}  // namespace
+
+// The arithmetic of TViewTransform::Project over the coordinates laid out axis
+// by axis, the rounding and the offset without the checks for huge values when
+// no value comes near the 32-bit range; otherwise false, and the caller
+// projects point by point.
+bool TTrapezeList::ProjectInRange(const TViewTransform& view, uint8_t clipMode, float clipLevel)
+{
+    constexpr double kLimit = 1 << 30;
+    if (std::abs(int64_t(view.Origin.x)) >= kLimit || std::abs(int64_t(view.Origin.y)) >= kLimit)
+        return false;
+    const size_t n = points_.size();
+    right_.resize(n);
+    up_.resize(n);
+    const float* __restrict xs = axes_[0].data();
+    const float* __restrict ys = axes_[1].data();
+    const float* __restrict zs = axes_[2].data();
+    double* __restrict rights = right_.data();
+    double* __restrict ups = up_.data();
+    const double sinTheta = view.SinTheta, cosTheta = view.CosTheta, sinPhi = view.SinPhi, cosPhi = view.CosPhi;
+    const double scaleX = view.ScaleX, scaleY = view.ScaleY;
+    const float low = clipMode == 1 ? clipLevel : -std::numeric_limits<float>::infinity();
+    const float high = clipMode == 2 ? clipLevel : std::numeric_limits<float>::infinity();
+    // Counts the values outside the range; NaN is outside too.
+    int32_t outside = 0;
+    for (size_t p = 0; p < n; ++p) {
+        const double x = xs[p];
+        const double y = ys[p];
+        const double z = zs[p] < low ? low : (zs[p] > high ? high : zs[p]);
+        const double right = (x * sinTheta - y * cosTheta) * scaleX;
+        const double up = (x * cosTheta * sinPhi + y * sinTheta * sinPhi + z * cosPhi) * scaleY;
+        rights[p] = right;
+        ups[p] = up;
+        outside += !(std::abs(right) < kLimit) + !(std::abs(up) < kLimit);
+    }
+    if (outside != 0)
+        return false;
+    TPoint* __restrict screen = screenPoints_.data();
+    const int32_t originX = view.Origin.x;
+    const int32_t originY = view.Origin.y;
+    for (size_t p = 0; p < n; ++p)
+        screen[p] = {originX + RoundHalfEvenSmall(rights[p]), originY - RoundHalfEvenSmall(ups[p])};
+    return true;
 }
 
 namespace {

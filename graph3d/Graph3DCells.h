@@ -63,7 +63,12 @@ private:
         uint32_t cell;
     };
 
+    bool ProjectInRange(const TViewTransform& view, uint8_t clipMode, float clipLevel);
+
     std::vector<TPoint3> points_;
+    std::array<std::vector<float>, 3> axes_;  // x, y and z of points_, axis by axis
+    std::vector<double> right_;  // work space of Project
+    std::vector<double> up_;
     std::vector<TPoint> screenPoints_;  // projections of points_
     TRect screenBounds_;
     std::vector<TTrapeze> cells_;  // build order

@@ -247,6 +247,75 @@ TEST(Graph3DProject, ClippingActsOnTheProjectionOnly)
     EXPECT_EQ(cells.Corners(0)[1].z, 20);
 }
 
+// Every point of a list lands on the pixel TViewTransform::Project gives the
+// clipped point, whatever the view: halves, views far off and huge values
+// (which take the careful way) alike; the bounds hold them all.
+TEST(Graph3DProject, EveryPointAsTheViewProjectsIt)
+{
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> coordinate(-20, 120), angle(0, 6.3f);
+    struct TCase {
+        float scale;
+        TPoint origin;
+        float spread;  // how far the points reach beyond 0..100
+    };
+    // clang-format off
+    const TCase cases[] = {
+        {0.5f, {300, 200}, 1},            // the usual size
+        {3.0f, {-50, 900}, 1},
+        {2.0f, {INT32_MAX - 5, 0}, 1},    // the origin at the end of the range
+        {1.0f, {0, INT32_MIN + 3}, 1},
+        {4e6f, {10, 10}, 1},              // values beyond the 32-bit range
+        {0.5f, {300, 200}, 1e9f},
+    };
+    // clang-format on
+    for (const TCase& c : cases) {
+        TTrapezeList cells;
+        std::vector<TPoint3> points;
+        for (int i = 0; i < 400; ++i) {
+            // Whole and half coordinates too.
+            const TPoint3 p = i % 2 == 0
+                ? TPoint3{coordinate(random), coordinate(random), coordinate(random) * c.spread}
+                : TPoint3{float(i % 7), float(i % 5) * 0.5f, float(i % 3)};
+            points.push_back(p);
+            cells.AddPoint(p);
+        }
+        for (uint32_t i = 0; i + 3 < points.size(); i += 4)
+            cells.AddCell(0, {i, i + 1, i + 2, i + 3});
+        for (const uint8_t clipMode : {0, 1, 2}) {
+            TViewTransform view;
+            // Views along the axes put whole and half coordinates on halves.
+            const bool square = clipMode != 1;
+            const float theta = square ? 0 : angle(random);
+            const float phi = square ? 0 : angle(random);
+            view.SinTheta = square ? -1 : std::sin(theta);
+            view.CosTheta = square ? 0 : std::cos(theta);
+            view.SinPhi = square ? 0 : std::sin(phi);
+            view.CosPhi = square ? 1 : std::cos(phi);
+            view.ScaleX = view.ScaleY = c.scale;
+            view.Origin = c.origin;
+            cells.Project(view, clipMode, 50);
+            TRect bounds{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+            for (int32_t k = 0; k < cells.Count(); ++k) {
+                const std::array<TPoint3, 4> corners = cells.Corners(k);
+                const std::array<TPoint, 4> screen = cells.ScreenPoints(k);
+                for (size_t j = 0; j < 4; ++j) {
+                    TPoint3 p = corners[j];
+                    p.z = clipMode == 1 ? std::max(p.z, 50.0f) : clipMode == 2 ? std::min(p.z, 50.0f) : p.z;
+                    const TPoint expected = view.Project(p);
+                    ASSERT_EQ(screen[j], expected) << c.scale << " " << int(clipMode) << " " << k;
+                    bounds = {std::min(bounds.Left, expected.x), std::min(bounds.Top, expected.y),
+                              std::max(bounds.Right, expected.x), std::max(bounds.Bottom, expected.y)};
+                }
+            }
+            EXPECT_EQ(cells.ScreenBounds().Left, bounds.Left);
+            EXPECT_EQ(cells.ScreenBounds().Top, bounds.Top);
+            EXPECT_EQ(cells.ScreenBounds().Right, SaturatedAdd(bounds.Right, 1));
+            EXPECT_EQ(cells.ScreenBounds().Bottom, SaturatedAdd(bounds.Bottom, 1));
+        }
+    }
+}
+
 TEST(Graph3DViewPercentage, FirstDrawnIndex)
 {
     const struct {
