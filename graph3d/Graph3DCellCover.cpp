@@ -152,9 +152,10 @@ inline void TCellCover::CoverSpan(int32_t y, int32_t from, int32_t to, Bgr color
         PlotOpen(pixel, row[x >> 6], x & 63, color);
 }
 
-// A cell at most 64 pixels wide and kMaskRows high: its outline and inside
-// first laid out as bits, row by row, then each row's uncovered pixels
-// written and covered with a few word operations.
+// A cell at most 64 pixels wide and kMaskRows high, whose uncovered pixels
+// LoadOpen has found: its outline and inside first laid out as bits, row by
+// row, then each row's uncovered pixels written and covered with a few word
+// operations.
 void TCellCover::DrawSmall(const std::array<TPoint, 4>& corners, TPoint topLeft, TPoint size, bool fill, Bgr brush,
                            Bgr pen)
 {
@@ -169,22 +170,33 @@ void TCellCover::DrawSmall(const std::array<TPoint, 4>& corners, TPoint topLeft,
         graph3d_walk::ForEachCrossing(
             corners, [&](int32_t y, int32_t x) { inside_[size_t(y - topLeft.y)] ^= ~uint64_t(0) << (x - topLeft.x); });
     const ptrdiff_t words = rowBits_ / 64;
-    const uint64_t* outline = outline_.data();
-    const uint64_t* inside = inside_.data();
-    for (int32_t y = topLeft.y; y < topLeft.y + size.y; ++y, ++outline, ++inside) {
-        if ((*outline | *inside) == 0)
-            continue;
-        uint64_t* row = covered_.data() + ptrdiff_t(y) * words;
-        const uint64_t open = ~LoadBits(row, topLeft.x, size.x);
-        const uint64_t penBits = *outline & open;
-        const uint64_t brushBits = *inside & ~*outline & open;
+    uint64_t* row = covered_.data() + ptrdiff_t(topLeft.y) * words;
+    for (int32_t r = 0; r < size.y; ++r, row += words) {
+        const uint64_t open = open_[size_t(r)];
+        const uint64_t penBits = outline_[size_t(r)] & open;
+        const uint64_t brushBits = inside_[size_t(r)] & ~outline_[size_t(r)] & open;
         if ((penBits | brushBits) == 0)
             continue;
         OrBits(row, topLeft.x, size.x, penBits | brushBits);
-        uint8_t* first = target_->Row(y) + ptrdiff_t(topLeft.x) * 3;
+        uint8_t* first = target_->Row(topLeft.y + r) + ptrdiff_t(topLeft.x) * 3;
         PlotBits(first, penBits, pen);
         PlotBits(first, brushBits, brush);
     }
+}
+
+// The uncovered pixels of a small cell's box into open_, row by row; false
+// when there are none.
+bool TCellCover::LoadOpen(TPoint topLeft, TPoint size)
+{
+    const ptrdiff_t words = rowBits_ / 64;
+    const uint64_t* row = covered_.data() + ptrdiff_t(topLeft.y) * words;
+    const uint64_t box = BitRange(0, size.x);
+    uint64_t any = 0;
+    for (int32_t r = 0; r < size.y; ++r, row += words) {
+        open_[size_t(r)] = ~LoadBits(row, topLeft.x, size.x) & box;
+        any |= open_[size_t(r)];
+    }
+    return any != 0;
 }
 
 bool TCellCover::Draw(const std::array<TPoint, 4>& corners, bool fill, Bgr brush, Bgr pen)
@@ -196,12 +208,15 @@ bool TCellCover::Draw(const std::array<TPoint, 4>& corners, bool fill, Bgr brush
         top = std::min(top, p.y);
         bottom = std::max(bottom, p.y);
     }
-    if (BoxCovered(left, top, right, bottom))
-        return false;
     if (right - left < 64 && bottom - top < kMaskRows) {
-        DrawSmall(corners, {left, top}, {right - left + 1, bottom - top + 1}, fill, brush, pen);
+        const TPoint size{right - left + 1, bottom - top + 1};
+        if (!LoadOpen({left, top}, size))
+            return false;
+        DrawSmall(corners, {left, top}, size, fill, brush, pen);
         return true;
     }
+    if (BoxCovered(left, top, right, bottom))
+        return false;
     // The outline is drawn over the inside: here it comes first and keeps its pixels.
     for (size_t i = 0; i < 4; ++i) {
         const TPoint from = corners[i];

@@ -24,6 +24,7 @@ public:
 private:
     static constexpr int32_t kMaskRows = 64;
 
+    bool LoadOpen(TPoint topLeft, TPoint size);
     void DrawSmall(const std::array<TPoint, 4>& corners, TPoint topLeft, TPoint size, bool fill, Bgr brush, Bgr pen);
     bool BoxCovered(int32_t left, int32_t top, int32_t right, int32_t bottom) const;
     void CoverSpan(int32_t y, int32_t from, int32_t to, Bgr color);
@@ -34,4 +35,5 @@ private:
     // A small cell's pixels as bits: bit x - left of row y - top.
     std::array<uint64_t, kMaskRows> outline_{};
     std::array<uint64_t, kMaskRows> inside_{};
+    std::array<uint64_t, kMaskRows> open_{};  // the box's pixels not covered yet
 };

@@ -35,6 +35,7 @@ void TTrapezeList::Reserve(size_t points, size_t cells)
     cells_.reserve(cells);
     order_.reserve(cells);
     sortA_.reserve(cells);
+    keys_.reserve(cells);
     sortB_.reserve(cells);
 }
 
@@ -109,12 +110,16 @@ void TTrapezeList::SortByDistance(const TPoint3& eye)
     std::array<std::array<uint32_t, 1u << kDigitBits>, kPasses> counts{};
     sortA_.resize(n);
     sortB_.resize(n);
-    // The entries in the present order: equal keys keep it.
+    // The distances in build order, a straight pass over the cells; then the
+    // entries in the present order, so that equal keys keep it.
+    keys_.resize(n);
+    for (size_t c = 0; c < n; ++c) {
+        const float distance = HorizontalDistanceSq(cells_[c].Center, eye);
+        cells_[c].Distance = distance;
+        keys_[c] = std::bit_cast<uint32_t>(distance);
+    }
     for (size_t i = 0; i < n; ++i) {
-        TTrapeze& cell = cells_[order_[i]];
-        const float distance = HorizontalDistanceSq(cell.Center, eye);
-        cell.Distance = distance;
-        const uint32_t key = std::bit_cast<uint32_t>(distance);
+        const uint32_t key = keys_[order_[i]];
         sortA_[i] = {key, order_[i]};
         for (int pass = 0; pass < kPasses; ++pass)
             ++counts[size_t(pass)][(key >> (pass * kDigitBits)) & kDigitMask];

@@ -73,6 +73,7 @@ private:
     TRect screenBounds_;
     std::vector<TTrapeze> cells_;  // build order
     std::vector<uint32_t> order_;  // the cells in list order
+    std::vector<uint32_t> keys_;  // the sort's keys in build order
     std::vector<TSortEntry> sortA_;
     std::vector<TSortEntry> sortB_;
 };
