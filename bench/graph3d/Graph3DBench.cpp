@@ -2,7 +2,9 @@
 // The graph at working size: 100 lines of 200 points (19,701 cells) on a
 // 600 x 400 control. Reports the build with the first drawing, one turning
 // step and one zoom step of the mouse, and the surface alone beside the same
-// cells drawn by QPainter. "allocs" counts heap allocations per step.
+// cells drawn by QPainter. "allocs" counts heap allocations per step;
+// "x_memcpy" is the step's processor time as a multiple of a memcpy of the
+// control's bitmap (600 x 400, 3 bytes a pixel) in the same run.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include "bench/video/BenchTiming.h"
 #include "graph3d/Graph3D.h"
 
 namespace {
@@ -66,13 +69,29 @@ void ReportAllocations(benchmark::State& state, int64_t before)
     state.counters["allocs"] = benchmark::Counter(double(allocations - before), benchmark::Counter::kAvgIterations);
 }
 
+// Runs `step` in `state`'s loop; reports its processor time against a memcpy
+// of the graph's bitmap, and its heap allocations.
+template <class Step>
+void RunAgainstMemcpy(benchmark::State& state, TGraph3D& graph, Step&& step)
+{
+    std::vector<uint8_t> from(size_t(graph.Width()) * size_t(graph.Height()) * 3, 1), to(from.size());
+    const double memcpySeconds = MemcpySeconds(to.data(), from.data(), from.size());
+    const int64_t before = allocations;
+    const double start = ThreadSeconds();
+    for (auto _ : state)
+        step();
+    const double perStep = (ThreadSeconds() - start) / double(std::max<int64_t>(state.iterations(), 1));
+    ReportAllocations(state, before);
+    state.counters["x_memcpy"] = perStep / memcpySeconds;
+}
+
 void BM_BuildAndFirstDraw(benchmark::State& state)
 {
     auto graph = MakeGraph();
-    for (auto _ : state) {
+    RunAgainstMemcpy(state, *graph, [&] {
         graph->ClearTrapezes();
         graph->DrawGraph(graph->Canvas(), false);
-    }
+    });
     state.counters["cells"] = graph->Trapezes().Count();
 }
 BENCHMARK(BM_BuildAndFirstDraw)->Unit(benchmark::kMillisecond);
@@ -91,10 +110,7 @@ void BM_TurningStep(benchmark::State& state)
     auto graph = MakeGraph();
     TurnStep(*graph, 0);
     int step = 0;
-    const int64_t before = allocations;
-    for (auto _ : state)
-        TurnStep(*graph, ++step);
-    ReportAllocations(state, before);
+    RunAgainstMemcpy(state, *graph, [&] { TurnStep(*graph, ++step); });
 }
 BENCHMARK(BM_TurningStep)->Unit(benchmark::kMillisecond);
 
@@ -102,16 +118,14 @@ void BM_ZoomStep(benchmark::State& state)
 {
     auto graph = MakeGraph();
     int step = 0;
-    const int64_t before = allocations;
-    for (auto _ : state) {
+    RunAgainstMemcpy(state, *graph, [&] {
         const float zoom = 0.4f + 0.01f * float(++step % 50);
         graph->SetZoomX(zoom);
         graph->SetZoomY(zoom);
         graph->UpdateScale();
         graph->CenterView();
         graph->DrawGraph(graph->Canvas(), false);
-    }
-    ReportAllocations(state, before);
+    });
 }
 BENCHMARK(BM_ZoomStep)->Unit(benchmark::kMillisecond);
 
