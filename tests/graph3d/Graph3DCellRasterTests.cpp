@@ -78,42 +78,61 @@ TEST(Graph3DCellRaster, LeavesCellsReachingOutsideToTheCanvas)
     }
 }
 
-// Many small overlapping cells of their own pen colours, as a dense surface
-// has them, over a picture already there: drawn nearest first over the cover,
-// the pixels are those of drawing them farthest first; hidden cells are
-// skipped. With and without the inside filled.
+// Many overlapping cells of their own pen colours, as a dense surface has
+// them, over a picture already there: drawn nearest first over the cover, the
+// pixels are those of drawing them farthest first; hidden cells are skipped.
+// With and without the inside filled; small cells (laid out as bits, across
+// the words of the cover too) mixed with cells too wide or too tall for that.
 TEST(Graph3DCellCover, NearestFirstGivesThePixelsOfFarthestFirst)
 {
+    struct TCase {
+        int32_t width;
+        int32_t height;
+        int32_t reach;  // how far a cell's corners lie from its first one
+        int32_t count;
+    };
+    // clang-format off
+    const TCase cases[] = {
+        {70, 50, 4, 600},      // small cells, one word boundary
+        {200, 90, 6, 1500},    // small cells over three words
+        {200, 150, 40, 300},   // cells up to 80 pixels wide and high: both ways
+    };
+    // clang-format on
     std::mt19937 random(11);
-    std::uniform_int_distribution<int32_t> x(0, 69), y(0, 49), near(-4, 4), shade(0, 255);
-    for (const bool fill : {true, false}) {
-        std::vector<std::array<TPoint, 4>> cells(600);
-        std::vector<Bgr> pens(cells.size());
-        for (size_t i = 0; i < cells.size(); ++i) {
-            const TPoint at{x(random), y(random)};
-            for (TPoint& p : cells[i])
-                p = i % 7 == 0 ? TPoint{x(random), y(random)}
-                               : TPoint{std::clamp(at.x + near(random), 0, 69), std::clamp(at.y + near(random), 0, 49)};
-            pens[i] = {uint8_t(shade(random)), uint8_t(shade(random)), uint8_t(i)};
-        }
-        TBitmap farthest, nearest;
-        for (TBitmap* bitmap : {&farthest, &nearest}) {
-            bitmap->SetSize(70, 50);
-            for (int32_t row = 0; row < 50; ++row)
-                for (int32_t column = 0; column < 70; ++column)
-                    RasterTarget(*bitmap).Put(column, row, {uint8_t(column), uint8_t(row), 7});
-        }
-        for (size_t i = cells.size(); i-- > 0;)
-            ASSERT_TRUE(DrawCellInside(RasterTarget(farthest), cells[i], fill, ToBgr(kBrush), pens[i]));
-        const RasterTarget target(nearest);
-        TCellCover cover;
-        cover.Begin(target);
-        int32_t drawn = 0;
-        for (size_t i = 0; i < cells.size(); ++i)
-            drawn += cover.Draw(cells[i], fill, ToBgr(kBrush), pens[i]);
-        EXPECT_EQ(std::memcmp(farthest.Bits(), nearest.Bits(), size_t(farthest.ByteCount())), 0) << fill;
-        if (fill) {
-            EXPECT_LT(drawn, int32_t(cells.size()));  // some were hidden
+    for (const TCase& c : cases) {
+        std::uniform_int_distribution<int32_t> x(0, c.width - 1), y(0, c.height - 1), near(-c.reach, c.reach),
+            shade(0, 255);
+        for (const bool fill : {true, false}) {
+            std::vector<std::array<TPoint, 4>> cells(size_t(c.count));
+            std::vector<Bgr> pens(cells.size());
+            for (size_t i = 0; i < cells.size(); ++i) {
+                const TPoint at{x(random), y(random)};
+                for (TPoint& p : cells[i])
+                    p = i % 7 == 0 ? TPoint{x(random), y(random)}
+                                   : TPoint{std::clamp(at.x + near(random), 0, c.width - 1),
+                                            std::clamp(at.y + near(random), 0, c.height - 1)};
+                pens[i] = {uint8_t(shade(random)), uint8_t(shade(random)), uint8_t(i)};
+            }
+            TBitmap farthest, nearest;
+            for (TBitmap* bitmap : {&farthest, &nearest}) {
+                bitmap->SetSize(c.width, c.height);
+                for (int32_t row = 0; row < c.height; ++row)
+                    for (int32_t column = 0; column < c.width; ++column)
+                        RasterTarget(*bitmap).Put(column, row, {uint8_t(column), uint8_t(row), 7});
+            }
+            for (size_t i = cells.size(); i-- > 0;)
+                ASSERT_TRUE(DrawCellInside(RasterTarget(farthest), cells[i], fill, ToBgr(kBrush), pens[i]));
+            const RasterTarget target(nearest);
+            TCellCover cover;
+            cover.Begin(target);
+            int32_t drawn = 0;
+            for (size_t i = 0; i < cells.size(); ++i)
+                drawn += cover.Draw(cells[i], fill, ToBgr(kBrush), pens[i]);
+            EXPECT_EQ(std::memcmp(farthest.Bits(), nearest.Bits(), size_t(farthest.ByteCount())), 0)
+                << c.width << " x " << c.height << (fill ? " filled" : "");
+            if (fill) {
+                EXPECT_LT(drawn, int32_t(cells.size()));  // some were hidden
+            }
         }
     }
 }
