@@ -159,8 +159,6 @@ inline void TCellCover::CoverSpan(int32_t y, int32_t from, int32_t to, Bgr color
 void TCellCover::DrawSmall(const std::array<TPoint, 4>& corners, TPoint topLeft, TPoint size, bool fill, Bgr brush,
                            Bgr pen)
 {
-    std::fill_n(outline_.begin(), size.y, 0);
-    std::fill_n(inside_.begin(), size.y, 0);
     for (size_t i = 0; i < 4; ++i) {
         const TPoint from = corners[i];
         TMaskCursor cursor(outline_.data(), ptrdiff_t(from.y - topLeft.y) * 64 + (from.x - topLeft.x));
@@ -184,8 +182,8 @@ void TCellCover::DrawSmall(const std::array<TPoint, 4>& corners, TPoint topLeft,
     }
 }
 
-// The uncovered pixels of a small cell's box into open_, row by row; false
-// when there are none.
+// The uncovered pixels of a small cell's box into open_, row by row, and its
+// outline and inside cleared for DrawSmall; false when there are none.
 bool TCellCover::LoadOpen(TPoint topLeft, TPoint size)
 {
     const ptrdiff_t words = rowBits_ / 64;
@@ -195,19 +193,19 @@ bool TCellCover::LoadOpen(TPoint topLeft, TPoint size)
     for (int32_t r = 0; r < size.y; ++r, row += words) {
         open_[size_t(r)] = ~LoadBits(row, topLeft.x, size.x) & box;
         any |= open_[size_t(r)];
+        outline_[size_t(r)] = 0;
+        inside_[size_t(r)] = 0;
     }
     return any != 0;
 }
 
 bool TCellCover::Draw(const std::array<TPoint, 4>& corners, bool fill, Bgr brush, Bgr pen)
 {
-    int32_t left = corners[0].x, right = corners[0].x, top = corners[0].y, bottom = corners[0].y;
-    for (const TPoint& p : corners) {
-        left = std::min(left, p.x);
-        right = std::max(right, p.x);
-        top = std::min(top, p.y);
-        bottom = std::max(bottom, p.y);
-    }
+    const auto& [a, b, c, d] = corners;
+    const int32_t left = std::min(std::min(a.x, b.x), std::min(c.x, d.x));
+    const int32_t right = std::max(std::max(a.x, b.x), std::max(c.x, d.x));
+    const int32_t top = std::min(std::min(a.y, b.y), std::min(c.y, d.y));
+    const int32_t bottom = std::max(std::max(a.y, b.y), std::max(c.y, d.y));
     if (right - left < 64 && bottom - top < kMaskRows) {
         const TPoint size{right - left + 1, bottom - top + 1};
         if (!LoadOpen({left, top}, size))
@@ -215,7 +213,15 @@ bool TCellCover::Draw(const std::array<TPoint, 4>& corners, bool fill, Bgr brush
         DrawSmall(corners, {left, top}, size, fill, brush, pen);
         return true;
     }
-    if (BoxCovered(left, top, right, bottom))
+    return DrawLarge(corners, {left, top, right, bottom}, fill, brush, pen);
+}
+
+// A cell too large for the bits of DrawSmall, pixel by pixel; `box` holds its
+// corners (right and bottom inclusive).
+__attribute__((noinline)) bool TCellCover::DrawLarge(const std::array<TPoint, 4>& corners, TRect box, bool fill,
+                                                     Bgr brush, Bgr pen)
+{
+    if (BoxCovered(box.Left, box.Top, box.Right, box.Bottom))
         return false;
     // The outline is drawn over the inside: here it comes first and keeps its pixels.
     for (size_t i = 0; i < 4; ++i) {

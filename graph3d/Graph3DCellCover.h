@@ -26,6 +26,7 @@ private:
 
     bool LoadOpen(TPoint topLeft, TPoint size);
     void DrawSmall(const std::array<TPoint, 4>& corners, TPoint topLeft, TPoint size, bool fill, Bgr brush, Bgr pen);
+    bool DrawLarge(const std::array<TPoint, 4>& corners, TRect box, bool fill, Bgr brush, Bgr pen);
     bool BoxCovered(int32_t left, int32_t top, int32_t right, int32_t bottom) const;
     void CoverSpan(int32_t y, int32_t from, int32_t to, Bgr color);
 

@@ -95,6 +95,8 @@ template <class Crossing>
 void ForEachCrossing(const std::array<TPoint, 4>& p, Crossing&& crossing)
 {
     for (size_t i = 0; i < 4; ++i) {
+        if (p[i].y == p[(i + 1) & 3].y)
+            continue;  // a horizontal edge crosses no row
         TEdge edge = StartEdge(p[i], p[(i + 1) & 3]);
         for (int32_t y = edge.firstRow; y < edge.endRow; ++y) {
             crossing(y, edge.x);
