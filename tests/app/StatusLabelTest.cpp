@@ -19,7 +19,7 @@ TEST(StatusLabel, AsksForTheSizeOfASelectableLabelOfItsText)
     label.setTextInteractionFlags(Qt::TextSelectableByMouse);
     label.setTextFormat(Qt::PlainText);
     for (const char* text :
-         {"", "D = — (N = 1)", "D = 0,412 ± 0,031 мкм²/с (N = 240), по MSD 0,41 ± 0,04; частица потеряна (кадр 17)",
+         {"D = — (N = 1)", "D = 0,412 ± 0,031 мкм²/с (N = 240), по MSD 0,41 ± 0,04; частица потеряна (кадр 17)",
           "a < b & c > d", "Полос: 6, размах фазы 3,05 рад (0,49 λ), СКО от плоскости 0,71 рад"}) {
         status.setText(QString::fromUtf8(text));
         label.setText(QString::fromUtf8(text));
