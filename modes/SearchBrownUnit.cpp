@@ -179,6 +179,7 @@ void TSearchBrown::ProcessFrame(QObject*, TVideoImageForm* Form)
     }
     chartShown_.Unite(chartDrawn_);
     ChartImage->ShowChanged(chartShown_);
+    chartShown_.Clear();
     Measure(Form, first ? TRect{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX} : work, p);
     Measured();
 }
@@ -339,7 +340,10 @@ void TSearchBrown::ClearChart(const TRect& all)
     chartCleared_ = plainFill ? std::optional<TRect>(all) : std::nullopt;
     clearedColor_ = canvas.Brush.Color;
     clearedBitmap_ = bitmap;
-    chartShown_ = chartDrawn_;
+    // A new size shows the whole chart again anyway.
+    if (chartShown_.Width() != chartDrawn_.Width() || chartShown_.Height() != chartDrawn_.Height())
+        chartShown_.Resize(chartDrawn_.Width(), chartDrawn_.Height());
+    chartShown_.Unite(chartDrawn_);
     chartDrawn_.Clear();
 }
 

@@ -78,7 +78,7 @@ private:
 
     TTrackRaster trackRaster_;  // the trajectory's pixels on the overlay
     TChangedTiles chartDrawn_;  // tiles drawn on since the chart was last cleared
-    TChangedTiles chartShown_;  // tiles of the chart to show again after a step
+    TChangedTiles chartShown_;  // tiles cleared and not yet shown again
     std::vector<TRect> chartRects_;  // chartDrawn_'s rectangles, memory reused
     std::optional<TRect> chartCleared_;  // the rectangle last cleared, while its fill stays
     TColor clearedColor_;

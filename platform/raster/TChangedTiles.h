@@ -34,7 +34,7 @@ public:
         if (right > left && bottom > top)
             Mark(left / TileWidth, (right - 1) / TileWidth, top / TileHeight, (bottom - 1) / TileHeight);
     }
-    // Also marks what `other` (a grid of the same size) marks.
+    // Also marks what `other` marks; nothing when its grid has another size.
     void Unite(const TChangedTiles& other);
     void Clear();
     bool IsEmpty() const;
