@@ -5,6 +5,7 @@
 
 #include <QFontMetricsF>
 #include <QMargins>
+#include <QPainter>
 
 TStatusLabel::TStatusLabel(QWidget* parent) : QLabel(parent)
 {
@@ -29,4 +30,21 @@ QSize TStatusLabel::sizeHint() const
 QSize TStatusLabel::minimumSizeHint() const
 {
     return sizeHint();
+}
+
+void TStatusLabel::paintEvent(QPaintEvent* event)
+{
+    if (hasSelectedText() || hasFocus() || !(alignment() & Qt::AlignLeft) || !(alignment() & Qt::AlignVCenter)) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    // The line where a selectable label lays it out: at the left, centred in
+    // its height.
+    QPainter painter(this);
+    drawFrame(&painter);
+    const QRectF area = QRectF(contentsRect()).adjusted(margin(), margin(), -margin(), -margin());
+    const QFontMetricsF metrics(font());
+    const double top = area.top() + std::floor(std::max((area.height() - metrics.height()) / 2, 0.0));
+    painter.setPen(palette().color(foregroundRole()));
+    painter.drawText(QPointF(area.left(), top + metrics.ascent()), text());
 }

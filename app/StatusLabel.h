@@ -17,6 +17,11 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+protected:
+    // Without a selection or focus the line is drawn straight where the
+    // document would put it (the same pixels), without laying out the document.
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     mutable QString measured_;  // the text of the size kept
     mutable QSize size_;

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QLabel>
+#include <QPixmap>
 #include <QString>
 
 #include "app/StatusLabel.h"
@@ -9,9 +11,10 @@
 namespace {
 
 // The status label asks for the size a selectable label of the same text
-// asks for (within a pixel of rounding), for each new text. (Without text
-// that label asks for a few pixels of its own; this one for none.)
-TEST(StatusLabel, AsksForTheSizeOfASelectableLabelOfItsText)
+// asks for (within a pixel of rounding), for each new text, and shows the
+// same pixels. (Without text that label asks for a few pixels of its own;
+// this one for none.)
+TEST(StatusLabel, AsksForTheSizeAndShowsThePixelsOfASelectableLabelOfItsText)
 {
     TStatusLabel status;
     QLabel label;
@@ -26,6 +29,11 @@ TEST(StatusLabel, AsksForTheSizeOfASelectableLabelOfItsText)
         EXPECT_NEAR(status.sizeHint().width(), label.sizeHint().width(), 1) << text;
         EXPECT_NEAR(status.sizeHint().height(), label.sizeHint().height(), 1) << text;
         EXPECT_EQ(status.minimumSizeHint(), status.sizeHint()) << text;
+        for (const int height : {19, 22, 27}) {
+            status.resize(600, height);
+            label.resize(600, height);
+            EXPECT_EQ(status.grab().toImage(), label.grab().toImage()) << text << ", " << height;
+        }
     }
 }
 
