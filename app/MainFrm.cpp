@@ -21,6 +21,7 @@
 
 #include "modes/ExportFiles.h"
 #include "app/RecordingCommands.h"
+#include "app/StatusLabel.h"
 #include "modes/SearchBrownUnit.h"
 #include "modes/SearchKlinUnit.h"
 #include "modes/SearchPhaseUnit.h"
@@ -78,7 +79,7 @@ TMainForm::TMainForm()
     CreateToolBar();
     statusBar()->setFixedHeight(19);
     statusBar()->setSizeGripEnabled(false);
-    StatusMeasurement = new QLabel(statusBar());
+    StatusMeasurement = new TStatusLabel(statusBar());
     StatusMeasurement->setObjectName("StatusMeasurement");
     StatusMeasurement->setTextInteractionFlags(Qt::TextSelectableByMouse);
     statusBar()->addWidget(StatusMeasurement, 1);

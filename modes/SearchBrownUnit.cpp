@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <utility>
 
@@ -102,6 +103,22 @@ private:
     int64_t quotient_ = 0, remainder_ = 0;
 };
 
+// Holds back a bitmap's change notices while it lives (also when an error
+// ends the drawing); its watchers still see every change.
+class THeldChangeNotices {
+public:
+    explicit THeldChangeNotices(TBitmap& bitmap) : bitmap_(bitmap), onChange_(std::exchange(bitmap.OnChange, nullptr))
+    {
+    }
+    ~THeldChangeNotices() { bitmap_.OnChange = std::move(onChange_); }
+    THeldChangeNotices(const THeldChangeNotices&) = delete;
+    THeldChangeNotices& operator=(const THeldChangeNotices&) = delete;
+
+private:
+    TBitmap& bitmap_;
+    std::function<void()> onChange_;
+};
+
 }  // namespace
 
 TSearchBrown::TSearchBrown(TVideoImageForm* Form) : ImageForm(Form), ChartImage(nullptr)
@@ -114,7 +131,7 @@ TSearchBrown::TSearchBrown(TVideoImageForm* Form) : ImageForm(Form), ChartImage(
         ChartImage->SetAlign(alClient);
         ChartImage->SetTransparent(true);
         ChartImage->Picture().SetSize(panel->width(), panel->height());
-        ChartImage->Picture().Watch(&chartDrawn_);
+        ChartImage->Picture().WatchTiles(&chartDrawn_);
         ChartImage->show();
         // Paint and layout requests pending now run; user input waits for the
         // event loop, so a click on a mode item cannot free or create mode
@@ -124,7 +141,7 @@ TSearchBrown::TSearchBrown(TVideoImageForm* Form) : ImageForm(Form), ChartImage(
     } catch (...) {
         ImageForm->OnFrame = nullptr;
         if (ChartImage != nullptr)
-            ChartImage->Picture().Unwatch(&chartDrawn_);
+            ChartImage->Picture().UnwatchTiles(&chartDrawn_);
         delete ChartImage;
         throw;
     }
@@ -133,7 +150,7 @@ TSearchBrown::TSearchBrown(TVideoImageForm* Form) : ImageForm(Form), ChartImage(
 TSearchBrown::~TSearchBrown()
 {
     ImageForm->OnFrame = nullptr;
-    ChartImage->Picture().Unwatch(&chartDrawn_);
+    ChartImage->Picture().UnwatchTiles(&chartDrawn_);
     delete ChartImage;
 }
 
@@ -155,11 +172,14 @@ void TSearchBrown::ProcessFrame(QObject*, TVideoImageForm* Form)
     }
     const uint64_t largest = UpdateMsd();
     {
-        // The curves span the chart: their change is told as a few rectangles
-        // along them, not as the box around the whole chart.
-        const TChangeBatch batch(ChartImage->Picture(), TChangedArea::MaxRects);
+        // The curves cross the whole chart: what they changed is shown again
+        // tile by tile, cleared and new, not as boxes around them.
+        const THeldChangeNotices held(ChartImage->Picture());
         DrawChart(largest);
     }
+    chartShown_.Unite(chartDrawn_);
+    ChartImage->ShowChanged(chartShown_);
+    chartShown_.Clear();
     Measure(Form, first ? TRect{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX} : work, p);
     Measured();
 }
@@ -300,9 +320,9 @@ uint64_t TSearchBrown::UpdateMsd()
 }
 
 // After a fill every pixel of the chart has the brush colour, and all drawing
-// since is in chartDrawn_: while the rectangle and the colour stay, filling what
-// was drawn leaves the chart as filling all of it would, at the cost of the
-// curves rather than of the whole chart.
+// since marked its tiles in chartDrawn_: while the rectangle and the colour
+// stay, filling those tiles leaves the chart as filling all of it would, at
+// the cost of the curves rather than of the whole chart.
 void TSearchBrown::ClearChart(const TRect& all)
 {
     TBitmap& chart = ChartImage->Picture();
@@ -310,9 +330,8 @@ void TSearchBrown::ClearChart(const TRect& all)
     const bool plainFill = canvas.Brush.Style == bsSolid && !canvas.Brush.Color.IsSystem();
     const TRect bitmap{0, 0, chart.Width(), chart.Height()};
     if (plainFill && chartCleared_ == all && clearedColor_ == canvas.Brush.Color && clearedBitmap_ == bitmap) {
-        std::array<TRect, TChangedArea::MaxRects> drawn;
-        const auto end = std::copy(chartDrawn_.Rects().begin(), chartDrawn_.Rects().end(), drawn.begin());
-        for (const TRect& area : std::span(drawn.begin(), end))
+        chartDrawn_.GetRects(chartRects_);
+        for (const TRect& area : chartRects_)
             canvas.FillRect(TRect{std::max(area.Left, all.Left), std::max(area.Top, all.Top),
                                   std::min(area.Right, all.Right), std::min(area.Bottom, all.Bottom)});
     } else {
@@ -321,6 +340,10 @@ void TSearchBrown::ClearChart(const TRect& all)
     chartCleared_ = plainFill ? std::optional<TRect>(all) : std::nullopt;
     clearedColor_ = canvas.Brush.Color;
     clearedBitmap_ = bitmap;
+    // A new size shows the whole chart again anyway.
+    if (chartShown_.Width() != chartDrawn_.Width() || chartShown_.Height() != chartDrawn_.Height())
+        chartShown_.Resize(chartDrawn_.Width(), chartDrawn_.Height());
+    chartShown_.Unite(chartDrawn_);
     chartDrawn_.Clear();
 }
 

@@ -9,7 +9,7 @@
 #include "modes/TrackMeasurement.h"
 #include "platform/raster/TTrackRaster.h"
 #include "platform/raster/TCanvas.h"
-#include "platform/raster/TChangedArea.h"
+#include "platform/raster/TChangedTiles.h"
 
 class TBitmap;
 class TImage;
@@ -72,11 +72,14 @@ private:
     uint64_t UpdateMsd();
     void DrawChart(uint64_t largest);
 
-    // Fills the chart, or where it stays as it was filled, only what was drawn since.
+    // Fills the chart, or where it stays as it was filled, only the tiles drawn
+    // on since; either way what it fills is in chartShown_ afterwards.
     void ClearChart(const TRect& all);
 
     TTrackRaster trackRaster_;  // the trajectory's pixels on the overlay
-    TChangedArea chartDrawn_;  // on the chart since it was last cleared
+    TChangedTiles chartDrawn_;  // tiles drawn on since the chart was last cleared
+    TChangedTiles chartShown_;  // tiles cleared and not yet shown again
+    std::vector<TRect> chartRects_;  // chartDrawn_'s rectangles, memory reused
     std::optional<TRect> chartCleared_;  // the rectangle last cleared, while its fill stays
     TColor clearedColor_;
     TRect clearedBitmap_;  // the chart's bounds then

@@ -127,6 +127,17 @@ void TImage::OverlayChanged(std::span<const TRect> areas, bool everywhere)
 
 void TImage::PictureChanged()
 {
+    PictureChangedIn(picture_.LastChange(), false);
+}
+
+void TImage::ShowChanged(const TChangedTiles& tiles)
+{
+    tiles.GetRects(changedTiles_);
+    PictureChangedIn(changedTiles_, true);
+}
+
+void TImage::PictureChangedIn(std::span<const TRect> areas, bool banded)
+{
     // A new size, or a new key colour of a keyed picture, changes what every
     // pixel shows.
     const QSize pictureSize(picture_.Width(), picture_.Height());
@@ -142,15 +153,26 @@ void TImage::PictureChanged()
     }
     UpdateOpaque();
     if (composedInto_ != nullptr) {
-        composedInto_->OverlayChanged(picture_.LastChange(), resized || rekeyed);
+        composedInto_->OverlayChanged(areas, resized || rekeyed);
         return;
     }
     if (resized || (rekeyed && transparent_)) {
         Stale(kEverything);
         return;
     }
-    for (const TRect& area : picture_.LastChange())
-        update(ToQRect(area));
+    if (!banded) {
+        for (const TRect& area : areas)
+            update(ToQRect(area));
+        return;
+    }
+    // Banded rectangles make a region as they are, without a union per
+    // rectangle (which would cost the square of their number).
+    changedRects_.clear();
+    for (const TRect& area : areas)
+        changedRects_.push_back(ToQRect(area));
+    QRegion region;
+    region.setRects(changedRects_.data(), int(changedRects_.size()));
+    update(region);
 }
 
 // Writes the region's pixels straight into the image being painted. False when

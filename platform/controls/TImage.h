@@ -8,11 +8,14 @@
 
 #include <memory>
 #include <optional>
+#include <span>
+#include <vector>
 
 #include "platform/controls/ClientAlign.h"
 #include "platform/controls/OverlayMarks.h"
 #include "platform/raster/TBitmap.h"
 #include "platform/raster/TChangedArea.h"
+#include "platform/raster/TChangedTiles.h"
 #include "platform/raster/TCanvas.h"
 
 // A widget that shows its Picture bitmap. Drawing on the picture marks the
@@ -50,6 +53,11 @@ public:
     // overlay keeps its size, its canvas and its mouse events.
     void SetOverlay(TImage* overlay);
 
+    // Repaints the tiles of the picture that `tiles` marks: the notice of
+    // drawing made while the picture's OnChange was held back, for a picture
+    // that changes along curves crossing it (TChangedTiles).
+    void ShowChanged(const TChangedTiles& tiles);
+
     // Mouse handlers in client coordinates; while a button is held the widget
     // keeps reporting positions, also outside itself. Move has no button.
     using TMouseEvent =
@@ -67,6 +75,9 @@ protected:
 
 private:
     void PictureChanged();
+    // The picture changed inside `areas`; `banded`: they are y-x banded as a
+    // region's rectangles are (TChangedTiles::GetRects).
+    void PictureChangedIn(std::span<const TRect> areas, bool banded);
     void UpdateOpaque();
     // The colour that shows through a transparent picture, 0x00RRGGBB, when
     // the parent paints nothing but that where this widget lies: a plain
@@ -94,4 +105,6 @@ private:
     std::unique_ptr<TOverlayMarks> marks_;  // of this picture, when it is an overlay
     QPointer<TImage> overlay_;  // composed into this image
     QPointer<TImage> composedInto_;  // this image is shown by that one
+    std::vector<TRect> changedTiles_;  // ShowChanged's rectangles, memory reused
+    std::vector<QRect> changedRects_;
 };

@@ -59,6 +59,8 @@ void TBitmap::SetSize(int32_t width, int32_t height)
     width_ = width;
     height_ = height;
     stride_ = int32_t(stride);
+    for (TChangedTiles* tiles : tileWatchers_)
+        tiles->Resize(width_, height_);
     Changed();
 }
 
@@ -106,6 +108,9 @@ void TBitmap::Report(std::span<const TRect> areas, bool toWatchers)
         }
         if (toWatchers && !watchers_.empty())
             gathered_.Add(clipped);
+        if (toWatchers)
+            for (TChangedTiles* tiles : tileWatchers_)
+                tiles->Add(clipped);
     }
     if (OnChange)
         OnChange();
@@ -129,6 +134,19 @@ void TBitmap::Unwatch(TChangedArea* area)
     Deliver();  // what changed while it watched is the area's
     watchers_.erase(std::remove(watchers_.begin(), watchers_.end(), area), watchers_.end());
     area->source_ = nullptr;
+}
+
+void TBitmap::WatchTiles(TChangedTiles* tiles)
+{
+    if (std::find(tileWatchers_.begin(), tileWatchers_.end(), tiles) != tileWatchers_.end())
+        return;
+    tiles->Resize(width_, height_);
+    tileWatchers_.push_back(tiles);
+}
+
+void TBitmap::UnwatchTiles(TChangedTiles* tiles)
+{
+    tileWatchers_.erase(std::remove(tileWatchers_.begin(), tileWatchers_.end(), tiles), tileWatchers_.end());
 }
 
 void TBitmap::Deliver()

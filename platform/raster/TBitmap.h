@@ -10,6 +10,7 @@
 
 #include "platform/raster/TCanvas.h"
 #include "platform/raster/TChangedArea.h"
+#include "platform/raster/TChangedTiles.h"
 #include "platform/raster/TColor.h"
 
 // A 24-bit device-independent bitmap: rows bottom-up, stride
@@ -25,7 +26,10 @@
 //   are read when their owner next looks: TImage's staleShown_ (what its kept
 //   image must render again), and on the image window's overlay also the
 //   window's overlayDrawn_ (what ClearOverlay must wipe), TOverlayMarks (which
-//   blocks to look at again for marks) and an open TChangeBatch's area.
+//   blocks to look at again for marks) and an open TChangeBatch's area;
+// - watching tiles (WatchTiles), marked at once with every change: a picture
+//   redrawn in part every frame, such as a chart, which clears and shows again
+//   only the tiles it drew on.
 class TBitmap {
 public:
     TBitmap();
@@ -74,6 +78,10 @@ public:
     // looked at (see TChangedArea).
     void Watch(TChangedArea* area);
     void Unwatch(TChangedArea* area);
+    // `tiles` takes the bitmap's size now and at every resize, and marks every
+    // change from now on, until UnwatchTiles.
+    void WatchTiles(TChangedTiles* tiles);
+    void UnwatchTiles(TChangedTiles* tiles);
 
 private:
     friend class TChangedArea;
@@ -87,6 +95,8 @@ private:
         lastChangeCount_ = 1;
         if (!watchers_.empty())
             gathered_.Add(area);
+        for (TChangedTiles* tiles : tileWatchers_)
+            tiles->Add(area);
         if (OnChange)
             OnChange();
     }
@@ -101,6 +111,7 @@ private:
     std::vector<uint8_t> pixels_;
     std::unique_ptr<TCanvas> canvas_;
     std::vector<TChangedArea*> watchers_;
+    std::vector<TChangedTiles*> tileWatchers_;
     TChangedArea gathered_;  // changes the watchers have not taken yet
     // As many as a watching area keeps: a batch's rectangles reach OnChange
     // as the batch gathered them.

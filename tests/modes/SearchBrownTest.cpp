@@ -9,9 +9,13 @@
 #include <vector>
 
 #include <QAction>
+#include <QBackingStore>
 #include <QFrame>
 #include <QMenu>
+#include <QCoreApplication>
+#include <QImage>
 #include <QTemporaryDir>
+#include <QWindow>
 
 #include "modes/SearchBrownUnit.h"
 #include "platform/controls/TImage.h"
@@ -316,6 +320,70 @@ TEST_F(Tracking, AWipeAfterTheModeLeavesNothingOfItsMarks)
     form->ClearOverlay();
     TBitmap white(60, 60);
     EXPECT_EQ(Differences(Overlay(), white.Canvas(), 0, 60), "");
+}
+
+// The chart drawn step after step, clearing and showing again only the tiles
+// drawn on, is the chart drawn afresh (a second tracker, whose chart is marked
+// changed everywhere before each step, fills it whole): in the bitmap and in
+// what the window shows, through fewer points than columns and more, with
+// rises and falls of the scale.
+TEST_F(Tracking, TheChartDrawnInPartsIsTheChartDrawnAfresh)
+{
+    QAction* items[4];
+    for (QAction*& item : items)
+        item = menu.addAction("item");
+    auto afreshForm =
+        std::make_unique<TVideoImageForm>(nullptr, TVideoMenuItems{items[0], items[1], items[2], items[3]});
+    const auto setFrames = [&](TPoint dark) {
+        for (TBitmap* frame : {&Frame(), &afreshForm->FrameBitmap()}) {
+            frame->Canvas().Brush.Color = kGray;
+            frame->Canvas().FillRect(TRect{0, 0, frame->Width(), frame->Height()});
+            frame->Canvas().SetPixel(dark.x, dark.y, kDark);
+        }
+    };
+    SetFrame(150, 110);
+    afreshForm->FrameBitmap().SetSize(150, 110);
+    afreshForm->UpdateLayout();
+    TPoint at{75, 55};
+    setFrames(at);
+    Start();
+    TSearchBrown afresh(afreshForm.get());
+    TBitmap& chart = mode->ChartImage->Picture();
+    ASSERT_EQ(chart.Width(), afresh.ChartImage->Picture().Width());
+    ASSERT_EQ(chart.Height(), afresh.ChartImage->Picture().Height());
+
+    form->show();
+    while (form->windowHandle() == nullptr || !form->windowHandle()->isExposed())
+        QCoreApplication::processEvents();
+    const auto shown = [&] {
+        QCoreApplication::processEvents();
+        const QImage* store = dynamic_cast<QImage*>(form->backingStore()->paintDevice());
+        const QPoint corner = mode->ChartImage->mapTo(form.get(), QPoint(0, 0));
+        return store == nullptr
+            ? QImage()
+            : store->copy(QRect(corner, mode->ChartImage->size())).convertToFormat(QImage::Format_RGB32);
+    };
+    std::mt19937 random(3);
+    std::uniform_int_distribution<int32_t> move(-5, 5);
+    for (int step = 0; step < 220; ++step) {
+        // Now and then back to the start, so that the largest displacement
+        // and with it the scale stays a while.
+        at = step % 70 == 69 ? TPoint{75, 55}
+                             : TPoint{std::clamp(at.x + move(random), 6, 143), std::clamp(at.y + move(random), 6, 103)};
+        setFrames(at);
+        Step();
+        afresh.ChartImage->Picture().Changed();
+        afresh.ProcessFrame(nullptr, afreshForm.get());
+        ASSERT_EQ(mode->Track, afresh.Track) << step;
+        const TBitmap& expected = afresh.ChartImage->Picture();
+        ASSERT_TRUE(std::equal(chart.Bits(), chart.Bits() + chart.ByteCount(), expected.Bits())) << "step " << step;
+        if (step % 10 == 0 || step > 200) {
+            const QImage window = shown();
+            ASSERT_FALSE(window.isNull());
+            ASSERT_EQ(window, mode->ChartImage->grab().toImage().convertToFormat(QImage::Format_RGB32))
+                << "step " << step;
+        }
+    }
 }
 
 }  // namespace
