@@ -9,6 +9,13 @@
 #include <cstring>
 #include <new>
 
+namespace {
+// Writes through the cache go in pieces of this many bytes at most: the kernel
+// takes a larger one at a far higher cost per byte (a 1 MiB write measured
+// five to ten times the processor time of four of 256 KiB).
+constexpr size_t kCachedPieceBytes = size_t(256) << 10;
+}  // namespace
+
 TStagedFile::~TStagedFile()
 {
     if (fd_ >= 0)
@@ -118,7 +125,7 @@ int TStagedFile::WriteOut(const uint8_t* data, size_t size, int64_t at, bool dir
         SetDirect(false);
     int error = 0;
     while (size > 0) {
-        const ssize_t wrote = ::pwrite(fd_, data, size, off_t(at));
+        const ssize_t wrote = ::pwrite(fd_, data, direct_ ? size : std::min(size, kCachedPieceBytes), off_t(at));
         if (wrote < 0 && errno == EINTR)
             continue;
         if (wrote < 0 && errno == EINVAL && direct_) {
@@ -134,7 +141,7 @@ int TStagedFile::WriteOut(const uint8_t* data, size_t size, int64_t at, bool dir
         size -= size_t(wrote);
         at += wrote;
         if (size > 0 && direct_)
-            SetDirect(false);  // the rest no longer starts on a block
+            SetDirect(false);  // the rest of a short write no longer starts on a block
     }
     if (keep && !direct_)
         SetDirect(true);
