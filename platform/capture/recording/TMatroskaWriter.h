@@ -40,7 +40,7 @@ public:
     // Writes the index and the duration and closes the file. Throws when the
     // write fails; the frames written before stay playable.
     void Finish();
-    // The bytes handed to the file so far.
+    // The size of the file with every byte the muxer has handed over.
     int64_t Bytes() const { return bytes_; }
     int64_t FramesWritten() const { return frames_; }
 
