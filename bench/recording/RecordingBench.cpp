@@ -3,10 +3,11 @@
 // FFV1 video, and a multi-page TIFF file; FFV1 also with the decoder on one
 // thread, timed on the wall clock since the decoder's threads work beside the
 // caller's. A camera frame recorded: encoded with FFV1 on the encoder's threads,
-// or an MJPEG frame passed through. Each benchmark also reports x_memcpy: its
-// time per frame as a multiple of a memcpy of the same (decoded) frame, timed in
-// the same run; the wall-clock ones report the processor time of all threads
-// as cpu_ms.
+// or an MJPEG frame passed through (timed on the processor time of the whole
+// program). Each benchmark also reports x_memcpy: its time per frame as a
+// multiple of a memcpy of the same (decoded) frame, timed in the same run;
+// those timed on more than the caller's thread report both clocks as cpu_ms
+// and wall_ms.
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -25,9 +26,6 @@
 
 #include <QBuffer>
 #include <QImage>
-
-#include <chrono>
-#include <ctime>
 
 namespace {
 
@@ -91,38 +89,31 @@ void BM_RecordingFrame(benchmark::State& state)
     state.counters["x_memcpy"] = total / double(std::max<int64_t>(state.iterations(), 1)) / memcpySeconds;
 }
 
-double ProcessSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + 1e-9 * double(now.tv_nsec);
-}
+// The clock a benchmark is timed on: the wall clock, or the processor time of
+// every thread of the program (its own and the kernel's work for it).
+enum class TClock { Wall, Processor };
 
-double WallSeconds()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-// Runs `step` once per iteration on the wall clock; x_memcpy against a memcpy
-// of `frameBytes`, cpu_ms the processor time of the whole program per step.
+// Runs `step` once per iteration, timed on `clock`; x_memcpy that time against
+// a memcpy of `frameBytes`; cpu_ms and wall_ms both clocks per step.
 template <class Step>
-void TimeOnTheWall(benchmark::State& state, size_t frameBytes, Step step)
+void TimeSteps(benchmark::State& state, size_t frameBytes, TClock clock, Step step)
 {
     std::vector<uint8_t> from(frameBytes, 1), to(frameBytes, 0);
     const double memcpySeconds = MemcpySeconds(to.data(), from.data(), frameBytes);
     double wall = 0, cpu = 0;
     for (auto _ : state) {
-        const double startWall = WallSeconds(), startCpu = ProcessSeconds();
+        const double startWall = WallClockSeconds(), startCpu = ProcessCpuSeconds();
         step();
         benchmark::ClobberMemory();
-        const double seconds = WallSeconds() - startWall;
-        cpu += ProcessSeconds() - startCpu;
-        state.SetIterationTime(seconds);
-        wall += seconds;
+        const double wallSeconds = WallClockSeconds() - startWall, cpuSeconds = ProcessCpuSeconds() - startCpu;
+        state.SetIterationTime(clock == TClock::Wall ? wallSeconds : cpuSeconds);
+        wall += wallSeconds;
+        cpu += cpuSeconds;
     }
     const double runs = double(std::max<int64_t>(state.iterations(), 1));
-    state.counters["x_memcpy"] = wall / runs / memcpySeconds;
+    state.counters["x_memcpy"] = (clock == TClock::Wall ? wall : cpu) / runs / memcpySeconds;
     state.counters["cpu_ms"] = 1000 * cpu / runs;
+    state.counters["wall_ms"] = 1000 * wall / runs;
 }
 
 // FFV1 1080p, the decoder on every core (0) or on one thread.
@@ -132,7 +123,7 @@ void BM_RecordingFrameThreads(benchmark::State& state)
     state.SetLabel(threads == 0 ? "ffv1.mkv, threads" : "ffv1.mkv, one thread");
     TVideoReader reader(RecordingFile(kFfv1Grey), threads);
     std::vector<uint8_t> frame(FrameBytes(reader.Size()), 0);
-    TimeOnTheWall(state, frame.size(), [&] {
+    TimeSteps(state, frame.size(), TClock::Wall, [&] {
         if (reader.Next(frame.data()) == 0) {
             reader.Rewind();
             reader.Next(frame.data());
@@ -179,6 +170,11 @@ std::vector<uint8_t> MjpegFrame()
     return {bytes.begin(), bytes.end()};
 }
 
+// FFV1 is timed on the wall clock: the encoder's threads must keep up with a
+// camera. An MJPEG frame passed through is timed on the processor time of the
+// program, kernel included: the file is written past the page cache, so the
+// writing thread also waits for the disk, which works beside the processor at
+// hundreds of megabytes a second, far above a camera's few.
 void BM_RecordFrame(benchmark::State& state, bool mjpeg)
 {
     static QTemporaryDir dir;
@@ -192,13 +188,13 @@ void BM_RecordFrame(benchmark::State& state, bool mjpeg)
     int64_t timeUs = 0;
     // The first frame opens the encoder and writes the header (libavcodec's FFV1
     // encoder also zeroes its worst-case packet buffer then): timed on its own.
-    const double firstStart = WallSeconds();
+    const double firstStart = WallClockSeconds();
     writer.Write(raw, timeUs);
-    state.counters["first_ms"] = 1000 * (WallSeconds() - firstStart);
+    state.counters["first_ms"] = 1000 * (WallClockSeconds() - firstStart);
     // The recorder hands the muxer's clusters to the file every half second: every
     // 15 frames of a 30 frames per second camera, timed with them.
     int64_t frames = 0;
-    TimeOnTheWall(state, FrameBytes({kWidth, kHeight}), [&] {
+    TimeSteps(state, FrameBytes({kWidth, kHeight}), mjpeg ? TClock::Processor : TClock::Wall, [&] {
         writer.Write(raw, timeUs += 33'333);
         if (++frames % 15 == 0)
             writer.Flush();

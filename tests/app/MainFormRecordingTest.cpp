@@ -81,96 +81,100 @@ TExperimentSetup SmallWalk()
     return setup;
 }
 
-// Writes `setup`'s walk as an FFV1 recording in `dir` and gives its name.
-std::string WriteSmallWalk(const QTemporaryDir& dir, const TExperimentSetup& setup)
-{
-    const std::string file = (dir.path() + "/walk.mkv").toStdString();
-    WriteVideo(file, "ffv1", MakeExperiment(setup));
-    return file;
-}
+// A small walk recorded with FFV1 as the test file, tracked by the particle
+// search; each test opens the main window on it once it has set what it needs more.
+class MainFormWalkRecording : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        const std::string file = (dir_.path() + "/walk.mkv").toStdString();
+        WriteVideo(file, "ffv1", MakeExperiment(Setup));
+        WriteIniString("General", "TestMode", "1");
+        WriteIniString("General", "TestFile", file);
+        WriteIniString("General", "Mode", "SearchBrown");
+    }
+
+    // The window goes before the settings and the camera it uses.
+    void TearDown() override { Form.reset(); }
+
+    void Open()
+    {
+        Form = std::make_unique<TMainForm>();
+        Form->show();
+    }
+
+    std::vector<TPoint> Track() const
+    {
+        const auto* brown = dynamic_cast<const TSearchBrown*>(Form->ModeObject());
+        return brown != nullptr ? brown->Track : std::vector<TPoint>();
+    }
+
+    const TExperimentSetup Setup = SmallWalk();
+    std::unique_ptr<TMainForm> Form;
+
+private:
+    QTemporaryDir dir_;
+    const TSettingsFileScope settings_{(dir_.path() + "/korvan.ini").toStdString()};
+    TFakeCapture capture_;
+};
 
 // A replay after the end starts tracking afresh: the second run gives the same
 // track as the first, not the first with the second appended.
-TEST(MainFormRecording, PlayingAgainAfterTheEndStartsTheTrackAfresh)
+TEST_F(MainFormWalkRecording, PlayingAgainAfterTheEndStartsTheTrackAfresh)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const TSettingsFileScope settings((dir.path() + "/korvan.ini").toStdString());
-    TFakeCapture capture;
-    const TExperimentSetup setup = SmallWalk();
-    const std::string file = WriteSmallWalk(dir, setup);
-    WriteIniString("General", "TestMode", "1");
-    WriteIniString("General", "TestFile", file);
     WriteIniString("General", "FramesPerSec", "1000");
     WriteIniString("General", "RecordedRate", "0");  // as fast as the preview rate allows
-    WriteIniString("General", "Mode", "SearchBrown");
-
-    auto form = std::make_unique<TMainForm>();
-    form->show();
+    Open();
     const auto playToTheEnd = [&] {
-        form->ToolButtonPreview->click();
-        EXPECT_TRUE(PumpUntil([&] { return !form->MenuItem_VideoPreview->isChecked(); }, 10000));
-        const auto* brown = dynamic_cast<const TSearchBrown*>(form->ModeObject());
-        return brown != nullptr ? brown->Track : std::vector<TPoint>();
+        Form->ToolButtonPreview->click();
+        EXPECT_TRUE(PumpUntil([&] { return !Form->MenuItem_VideoPreview->isChecked(); }, 10000));
+        return Track();
     };
     const std::vector<TPoint> first = playToTheEnd();
-    ASSERT_EQ(first.size(), size_t(setup.Frames));
+    ASSERT_EQ(first.size(), size_t(Setup.Frames));
     const std::vector<TPoint> second = playToTheEnd();
     ASSERT_EQ(second.size(), first.size()) << "the replay appended to the old track";
     for (size_t i = 0; i < first.size(); ++i)
         EXPECT_TRUE(second[i].x == first[i].x && second[i].y == first[i].y) << "step " << i;
-    form.reset();
 }
 
 // While paused the user steps and seeks: a step forward goes on tracking, a
 // seek (the slider, a step back) starts the track afresh on the frame shown.
-TEST(MainFormRecording, StepsContinueTheTrackAndSeeksStartItAfresh)
+TEST_F(MainFormWalkRecording, StepsContinueTheTrackAndSeeksStartItAfresh)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const TSettingsFileScope settings((dir.path() + "/korvan.ini").toStdString());
-    TFakeCapture capture;
-    const TExperimentSetup setup = SmallWalk();
-    const std::string file = WriteSmallWalk(dir, setup);
-    WriteIniString("General", "TestMode", "1");
-    WriteIniString("General", "TestFile", file);
-    WriteIniString("General", "Mode", "SearchBrown");
-
-    auto form = std::make_unique<TMainForm>();
-    form->show();
-    const auto track = [&] { return dynamic_cast<const TSearchBrown&>(*form->ModeObject()).Track; };
-    TRecordingCommands& commands = *form->Recording;
-    EXPECT_TRUE(commands.SliderPlayback->isVisibleTo(form.get()));
+    Open();
+    TRecordingCommands& commands = *Form->Recording;
+    EXPECT_TRUE(commands.SliderPlayback->isVisibleTo(Form.get()));
     EXPECT_TRUE(commands.SliderPlayback->isEnabled());
     for (int i = 0; i < 3; ++i)
         commands.MenuItem_VideoStepForward->trigger();
-    EXPECT_EQ(form->LabelPlayback->text().toStdString(), "Кадр 4 из 12");
-    EXPECT_EQ(track().size(), size_t(4));
-    const std::vector<TPoint> stepped = track();
+    EXPECT_EQ(Form->LabelPlayback->text().toStdString(), "Кадр 4 из 12");
+    EXPECT_EQ(Track().size(), size_t(4));
+    const std::vector<TPoint> stepped = Track();
 
     commands.SliderPlayback->setValue(8);
-    EXPECT_EQ(form->LabelPlayback->text().toStdString(), "Кадр 8 из 12");
-    EXPECT_EQ(track().size(), size_t(1)) << "the seek did not restart the track";
+    EXPECT_EQ(Form->LabelPlayback->text().toStdString(), "Кадр 8 из 12");
+    EXPECT_EQ(Track().size(), size_t(1)) << "the seek did not restart the track";
     commands.MenuItem_VideoStepForward->trigger();
-    EXPECT_EQ(track().size(), size_t(2));
+    EXPECT_EQ(Track().size(), size_t(2));
 
     commands.SliderPlayback->setValue(2);
     commands.MenuItem_VideoStepForward->trigger();
     commands.MenuItem_VideoStepForward->trigger();
     commands.MenuItem_VideoStepBack->trigger();
-    EXPECT_EQ(form->LabelPlayback->text().toStdString(), "Кадр 3 из 12");
-    EXPECT_EQ(track().size(), size_t(1));
+    EXPECT_EQ(Form->LabelPlayback->text().toStdString(), "Кадр 3 из 12");
+    EXPECT_EQ(Track().size(), size_t(1));
     commands.SliderPlayback->setValue(1);
     for (int i = 0; i < 3; ++i)
         commands.MenuItem_VideoStepForward->trigger();
-    const std::vector<TPoint> again = track();
+    const std::vector<TPoint> again = Track();
     ASSERT_EQ(again.size(), stepped.size());
     for (size_t i = 0; i < again.size(); ++i)
         EXPECT_TRUE(again[i].x == stepped[i].x && again[i].y == stepped[i].y) << "step " << i;
 
-    form->ToolButtonPreview->click();
+    Form->ToolButtonPreview->click();
     EXPECT_FALSE(commands.SliderPlayback->isEnabled()) << "no seeking while it plays";
-    form.reset();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 #include "app/MainFrm.h"
@@ -255,6 +256,25 @@ TEST_F(RecordingCommands, SaveFrameWritesTheDeliveredFrameBeforeSmoothing)
         EXPECT_GT(smoothed, 0) << "the frame shown is smoothed, the one saved is not";
         EXPECT_EQ(QImage(base + "-вид.png").size(), QSize(40, 30));
     }
+}
+
+// Ctrl+S pressed on the main window asks where to save the frame: the
+// shortcut is the item's alone and reaches it while the window is active.
+TEST_F(RecordingCommands, CtrlSOnTheMainWindowAsksWhereToSaveTheFrame)
+{
+    WriteIniString("General", "TestMode", "1");
+    WriteIniString("General", "TestFile", MakeRecording("take.mkv", 3));
+    Start();
+    form->activateWindow();
+    ASSERT_TRUE(PumpUntil([&] { return form->isActiveWindow(); }));
+    int asked = 0;
+    form->Recording->SnapshotDialog = [&](QWidget*, const QString&) -> std::optional<std::pair<QString, bool>> {
+        ++asked;
+        return std::nullopt;
+    };
+    QTest::keyClick(form.get(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(messages.empty()) << messages.front();
 }
 
 }  // namespace

@@ -6,9 +6,6 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -104,9 +101,8 @@ void PadRgb(const uint8_t* row, int width, int red, int blue, uint8_t* bgr0)
 
 TMatroskaWriter::TMatroskaWriter(std::string fileName, int threads) : fileName_(std::move(fileName)), threads_(threads)
 {
-    fd_ = ::open(fileName_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd_ < 0)
-        throw std::runtime_error("Cannot record into \"" + fileName_ + "\": " + std::strerror(errno));
+    if (const int error = file_.Open(fileName_))
+        throw std::runtime_error("Cannot record into \"" + fileName_ + "\": " + std::strerror(error));
     packet_.reset(av_packet_alloc());
     picture_.reset(av_frame_alloc());
     if (!packet_ || !picture_)
@@ -125,8 +121,6 @@ TMatroskaWriter::~TMatroskaWriter()
         format_->pb = nullptr;  // the I/O is this writer's own
     format_.reset();
     io_.reset();
-    if (fd_ >= 0)
-        ::close(fd_);
 }
 
 bool TMatroskaWriter::Supports(uint32_t fourCc)
@@ -143,20 +137,14 @@ void TMatroskaWriter::Fail(int error)
 int TMatroskaWriter::WritePacket(void* opaque, uint8_t* buffer, int size)
 {
     auto& writer = *static_cast<TMatroskaWriter*>(opaque);
-    int done = 0;
-    while (done < size) {
-        const ssize_t wrote = ::pwrite(writer.fd_, buffer + done, size_t(size - done), off_t(writer.position_));
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0) {
-            writer.systemError_ = wrote < 0 ? errno : ENOSPC;
-            return AVERROR(writer.systemError_);
-        }
-        done += int(wrote);
-        writer.position_ += wrote;
+    if (size <= 0)
+        return 0;
+    if (const int error = writer.file_.Write(buffer, size_t(size), writer.position_)) {
+        writer.systemError_ = error;
+        return AVERROR(error);
     }
-    writer.end_ = std::max(writer.end_, writer.position_);
-    writer.bytes_ = writer.end_;
+    writer.position_ += size;
+    writer.bytes_ = writer.file_.Size();
     return size;
 }
 
@@ -164,10 +152,10 @@ int64_t TMatroskaWriter::Seek(void* opaque, int64_t offset, int whence)
 {
     auto& writer = *static_cast<TMatroskaWriter*>(opaque);
     switch (whence & ~AVSEEK_FORCE) {
-    case AVSEEK_SIZE: return writer.end_;
+    case AVSEEK_SIZE: return writer.file_.Size();
     case SEEK_SET: writer.position_ = offset; break;
     case SEEK_CUR: writer.position_ += offset; break;
-    case SEEK_END: writer.position_ = writer.end_ + offset; break;
+    case SEEK_END: writer.position_ = writer.file_.Size() + offset; break;
     default: return AVERROR(EINVAL);
     }
     return writer.position_;
@@ -185,6 +173,10 @@ void TMatroskaWriter::Begin(const TRawFrame& frame)
         av_free(buffer);
         throw std::bad_alloc();
     }
+    // Whole blocks of data (a cluster's frames) go to the file without a copy
+    // into the buffer, which keeps only the small writes of the muxer; the
+    // file gathers them all.
+    io_->direct = 1;
     AVFormatContext* context = nullptr;
     if (avformat_alloc_output_context2(&context, nullptr, "matroska", nullptr) < 0 || context == nullptr)
         throw std::bad_alloc();
@@ -356,6 +348,7 @@ void TMatroskaWriter::Flush()
     avio_flush(format_->pb);
     if (flushed < 0 || format_->pb->error < 0)
         Fail(flushed < 0 ? flushed : format_->pb->error);
+    Sync();
 }
 
 void TMatroskaWriter::Finish()
@@ -371,4 +364,13 @@ void TMatroskaWriter::Finish()
     avio_flush(format_->pb);
     if (trailer < 0 || format_->pb->error < 0)
         Fail(trailer < 0 ? trailer : format_->pb->error);
+    Sync();
+}
+
+void TMatroskaWriter::Sync()
+{
+    if (const int error = file_.Sync()) {
+        systemError_ = error;
+        Fail(AVERROR(error));
+    }
 }

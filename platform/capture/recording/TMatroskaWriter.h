@@ -2,6 +2,7 @@
 #pragma once
 #include "platform/capture/TCaptureDevice.h"
 #include "platform/capture/recording/FfmpegHandles.h"
+#include "platform/capture/recording/TStagedFile.h"
 
 #include <cstdint>
 #include <string>
@@ -13,8 +14,8 @@
 // out). Each frame's capture time is its presentation time, in milliseconds
 // from the first frame written; frames never written leave gaps in the times.
 // The muxer closes a cluster at least every half second, and Flush hands what
-// it holds to the file, so that a file cut short still plays up to its last
-// whole cluster.
+// it and the file (TStagedFile) hold to the file, so that a file cut short
+// still plays up to its last whole cluster.
 class TMatroskaWriter {
 public:
     // Creates the file, or empties the one of that name. Throws
@@ -39,7 +40,7 @@ public:
     // Writes the index and the duration and closes the file. Throws when the
     // write fails; the frames written before stay playable.
     void Finish();
-    // The bytes handed to the file so far.
+    // The size of the file with every byte the muxer has handed over.
     int64_t Bytes() const { return bytes_; }
     int64_t FramesWritten() const { return frames_; }
 
@@ -51,13 +52,13 @@ private:
     void Encode(const TRawFrame& frame, int64_t pts);
     void WriteEncoded();
     void Pass(const TRawFrame& frame, int64_t pts);
+    void Sync();
     [[noreturn]] void Fail(int error);
 
     std::string fileName_;
     int threads_ = 0;
-    int fd_ = -1;
+    TStagedFile file_;
     int64_t position_ = 0;
-    int64_t end_ = 0;  // the size of the file
     int64_t bytes_ = 0;
     int systemError_ = 0;  // errno of the write that failed
     TAvIo io_;
