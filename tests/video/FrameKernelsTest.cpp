@@ -229,6 +229,36 @@ TEST_P(FrameKernels, TimeAverageAndStoreLeavesTheAverageInTheStoredFrameOnly)
     }
 }
 
+// The fused step against the reference kernels run one after the other on a
+// copy: odd shapes, cut byte counts, each smoothing on and off and periods
+// that take every path (no pass, one, two, many; no average, vector plans).
+// The buffers are cut to the byte count, and the new frame is never written.
+TEST_P(FrameKernels, SmoothAndStoreMatchesTheReferenceSteps)
+{
+    for (const int32_t rowPeriod : {-1, 0, 1, 2, 9})
+        for (const int32_t timePeriod : {1, 2, 5, 300})
+            for (int round = 0; round < 12; ++round) {
+                const int32_t width = round < 3 ? Uniform(1, 12) : round < 8 ? Uniform(13, 80) : Uniform(81, 200);
+                const int32_t height = round % 4 == 0 ? Uniform(1, 3) : Uniform(17, 75);
+                const int32_t stride = ScanlineBytes(width, 24, 32) + (round % 3 == 0 ? Uniform(1, 9) : 0);
+                size_t count = size_t(stride) * size_t(height);
+                if (round % 4 == 1)
+                    count -= size_t(Uniform(1, 3 * width + 2 * stride)) % count;
+                SCOPED_TRACE(testing::Message() << "periods " << rowPeriod << ", " << timePeriod << "; " << width
+                                                << " x " << height << ", stride " << stride << ", bytes " << count);
+                const Bytes incoming = RandomBytes(count);
+                const Bytes before = RandomBytes(count);
+                Bytes expected = incoming;
+                Reference::SmoothHorizontally(expected.data(), width, height, stride, count, rowPeriod);
+                Reference::SmoothInTime(expected.data(), before.data(), count, timePeriod);
+                Bytes stored = before;
+                const Bytes fresh = incoming;
+                SmoothAndStore(fresh.data(), stored.data(), width, height, stride, count, rowPeriod, timePeriod);
+                ASSERT_EQ(stored, expected);
+                ASSERT_EQ(fresh, incoming);
+            }
+}
+
 // The vector code covers every period: for each one a form fits both tables.
 TEST(TimeAveragePlan, EveryPeriodHasAVectorForm)
 {
