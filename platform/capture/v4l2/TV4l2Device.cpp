@@ -523,7 +523,7 @@ void TV4l2Device::Deliver(const v4l2_buffer& buffer, const TFrameStamp& stamp)
         if (deep_)
             deep = {deepSamples_.data(), deep_->Channels, deep_->Bits};
         try {
-            sink_->TakeFrame(frame_.data(), FrameSize(), stamp, deep);
+            sink_->TakeFrame(frame_, FrameSize(), stamp, deep);
         } catch (...) {
             error = std::current_exception();
         }
@@ -540,6 +540,10 @@ void TV4l2Device::Deliver(const v4l2_buffer& buffer, const TFrameStamp& stamp)
 
 bool TV4l2Device::Convert(const v4l2_buffer& buffer)
 {
+    // The sink may have kept the last frame's vector and left another.
+    const uint32_t bytes = FrameBytes(FrameSize());
+    if (frame_.size() != bytes)
+        frame_.assign(bytes, 0);
     const uint8_t* data = stream_.Data(buffer);
     const uint32_t used = stream_.UsedBytes(buffer);
     if (!deep_)
