@@ -558,11 +558,7 @@ bool TV4l2Device::Convert(const v4l2_buffer& buffer)
                                                   : *std::max_element(deepSamples_.begin(), deepSamples_.end());
         deepShift_ = ShiftFor16Bit(largest);
     }
-    DeepToBgr(deepSamples_, deep_->Channels, *deepShift_, deepBgr_);
-    if (deepBgr_.size() < size_t(format_.fmt.pix.width) * format_.fmt.pix.height * 3)
-        return false;
-    CopyTopDownToBottomUp(deepBgr_.data(), FrameSize(), frame_.data());
-    return true;
+    return DeepToFrame(deepSamples_, deep_->Channels, *deepShift_, FrameSize(), frame_.data());
 }
 
 void TV4l2Device::StreamFailed(int error)
