@@ -68,7 +68,7 @@ struct Avx2 {
     }
 
     // Bytes at .. at + 15 of row i in the low lane and of row 16 + i in the high one.
-    static V LoadRowPieces(uint8_t* const* rows, size_t i, size_t at)
+    static V LoadRowPieces(const uint8_t* const* rows, size_t i, size_t at)
     {
         const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[i] + at));
         const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[16 + i] + at));

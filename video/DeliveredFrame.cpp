@@ -26,7 +26,13 @@ void TDeliveredFrame::Keep(const VIDEOHDR& header, const TBitmap& stored, bool s
     // A frame of another size than the stored one (the format just changed)
     // keeps nothing: its samples would not fit the stored frame's size.
     const bool fits = stored.ByteCount() > 0 && size_t(header.dwBytesUsed) == size_t(stored.ByteCount());
-    if (smoothing && fits)
+    // A frame whose source lets it go is kept by taking its buffer, in turn
+    // for the one kept before, which the source writes its next frame into.
+    std::vector<uint8_t>* owner = header.lpDataOwner;
+    const bool owned = owner != nullptr && owner->data() == header.lpData && owner->size() == header.dwBytesUsed;
+    if (smoothing && fits && owned)
+        frame_.swap(*owner);
+    else if (smoothing && fits)
         frame_.assign(header.lpData, header.lpData + header.dwBytesUsed);
     else
         frame_.clear();

@@ -10,15 +10,17 @@
 class TBitmap;
 
 // The frame last delivered by the source, as it came, before any smoothing:
-// what Save frame writes. The 8-bit frame is copied only when smoothing is
-// about to change it (otherwise the stored frame is it); a deep frame's
-// samples are always kept, since the stored frame holds only their 8-bit
-// reduction.
+// what Save frame writes. The 8-bit frame is kept only when smoothing makes
+// the stored frame differ from it, by taking the source's buffer where the
+// source lets it go (the frame step only reads it) and by a copy otherwise; a
+// deep frame's samples are always kept, since the stored frame holds only
+// their 8-bit reduction.
 class TDeliveredFrame {
 public:
     // Called with every frame before the pipeline smooths and stores it into
-    // `stored` (whose size the frame has); `smoothing`: whether it will change
-    // the frame.
+    // `stored` (whose size the frame has); `smoothing`: whether the stored
+    // frame will differ from it. header.lpData stays valid and unchanged while
+    // the frame is kept.
     void Keep(const VIDEOHDR& header, const TBitmap& stored, bool smoothing);
     // Forgets the frame: the stored frame came from elsewhere (a still picture).
     void Clear();

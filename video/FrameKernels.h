@@ -36,6 +36,15 @@ void SmoothInTime(uint8_t* newFrame, const uint8_t* oldFrame, size_t count, int3
 // the only one that keeps it, so the new frame is read once and not written.
 void SmoothInTimeAndStore(const uint8_t* newFrame, uint8_t* oldFrame, size_t count, int32_t period);
 
+// The frame step's smoothing and storing in one sweep over the rows, each
+// block of rows taken while it is in cache: the stored frame ends as
+//   copy = newFrame[0 .. count - 1];
+//   SmoothHorizontally(copy, width, height, stride, count, rowPeriod);
+//   SmoothInTimeAndStore(copy, stored, count, timePeriod);
+// would leave it, and newFrame is only read. The two buffers do not overlap.
+void SmoothAndStore(const uint8_t* newFrame, uint8_t* stored, int32_t width, int32_t height, int32_t stride,
+                    size_t count, int32_t rowPeriod, int32_t timePeriod);
+
 // Brightness of every pixel of one row, (B + G + R) / 3 as a double, into
 // profile[0 .. width - 1].
 void RowIntensity(const uint8_t* row, int32_t width, double* profile);

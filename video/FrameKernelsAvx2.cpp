@@ -41,10 +41,10 @@ inline double Brightness(const uint8_t* p)
 
 namespace FrameKernelsIsa {
 
-void SmoothRowsAvx2(uint8_t* data, int32_t width, size_t rows, int32_t stride, int32_t passes, uint8_t* columns,
-                    uint8_t* spareRow)
+void SmoothRowsAvx2(const uint8_t* from, ptrdiff_t fromStride, uint8_t* to, ptrdiff_t toStride, int32_t width,
+                    size_t rows, int32_t passes, uint8_t* columns, uint8_t* spareRow)
 {
-    SmoothRowsWith<Avx2>(data, width, rows, stride, passes, columns, spareRow);
+    SmoothRowsWith<Avx2>(from, fromStride, to, toStride, width, rows, passes, columns, spareRow);
 }
 
 void BlendAvx2(const uint8_t* newFrame, const uint8_t* oldFrame, size_t count, const TTimeAveragePlan& plan,

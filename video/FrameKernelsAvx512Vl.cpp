@@ -10,10 +10,10 @@
 
 namespace FrameKernelsIsa {
 
-void SmoothRowsAvx512Vl(uint8_t* data, int32_t width, size_t rows, int32_t stride, int32_t passes, uint8_t* columns,
-                        uint8_t* spareRow)
+void SmoothRowsAvx512Vl(const uint8_t* from, ptrdiff_t fromStride, uint8_t* to, ptrdiff_t toStride, int32_t width,
+                        size_t rows, int32_t passes, uint8_t* columns, uint8_t* spareRow)
 {
-    SmoothRowsWith<Avx2>(data, width, rows, stride, passes, columns, spareRow);
+    SmoothRowsWith<Avx2>(from, fromStride, to, toStride, width, rows, passes, columns, spareRow);
 }
 
 const TFrameKernels Avx512VlKernels{Avx2Lanes, SmoothRowsAvx512Vl, BlendAvx2, RowIntensityAvx2, AddRowIntensitiesAvx2};

@@ -10,7 +10,10 @@
 // function here takes valid arguments only:
 // `rows` whole rows of 3 * width pixel bytes each, stride >= 3 * width.
 //
-// The vector smoothing (passes >= 1) works on blocks of as many rows as a
+// The smoothing (passes >= 1) reads row r at from + r * fromStride and writes
+// it at to + r * toStride: the same rows, or others that do not overlap them;
+// only the 3 * width pixel bytes of a row are read and written.
+// The vector smoothing works on blocks of as many rows as a
 // register has bytes, its lanes: it transposes a block into one register per
 // byte column, runs the passes along the columns and transposes back. It takes
 // room for the columns of one block, lanes * ColumnCount(3 * width) bytes, and a
@@ -28,8 +31,8 @@ struct TFrameKernels {
     // Rows a block of the vector smoothing holds; 0 where the set smooths with
     // SmoothRowsPortable, which takes no room.
     size_t SmoothLanes;
-    void (*SmoothRows)(uint8_t* data, int32_t width, size_t rows, int32_t stride, int32_t passes, uint8_t* columns,
-                       uint8_t* spareRow);
+    void (*SmoothRows)(const uint8_t* from, ptrdiff_t fromStride, uint8_t* to, ptrdiff_t toStride, int32_t width,
+                       size_t rows, int32_t passes, uint8_t* columns, uint8_t* spareRow);
     // Except in Portable, for plan.Vectorised() only.
     void (*Blend)(const uint8_t* newFrame, const uint8_t* oldFrame, size_t count, const TTimeAveragePlan& plan,
                   uint8_t* out);
@@ -44,7 +47,8 @@ extern const TFrameKernels Avx2Kernels;  // also needs FMA
 extern const TFrameKernels Avx512VlKernels;  // the AVX2 kernels but the smoothing
 #endif
 
-void SmoothRowsPortable(uint8_t* data, int32_t width, size_t rows, int32_t stride, int32_t passes);
+void SmoothRowsPortable(const uint8_t* from, ptrdiff_t fromStride, uint8_t* to, ptrdiff_t toStride, int32_t width,
+                        size_t rows, int32_t passes);
 // The time average of newFrame and oldFrame into out, which may be either of
 // them: each byte is read before it is written.
 void BlendPortable(const uint8_t* newFrame, const uint8_t* oldFrame, size_t count, const TTimeAveragePlan& plan,
@@ -56,16 +60,16 @@ void AddRowIntensitiesPortable(const uint8_t* bits, int32_t width, int32_t rows,
 
 #if defined(__x86_64__) || defined(__i386__)
 constexpr size_t Ssse3Lanes = 16;
-void SmoothRowsSsse3(uint8_t* data, int32_t width, size_t rows, int32_t stride, int32_t passes, uint8_t* columns,
-                     uint8_t* spareRow);
+void SmoothRowsSsse3(const uint8_t* from, ptrdiff_t fromStride, uint8_t* to, ptrdiff_t toStride, int32_t width,
+                     size_t rows, int32_t passes, uint8_t* columns, uint8_t* spareRow);
 // plan.Vectorised() only.
 void BlendSsse3(const uint8_t* newFrame, const uint8_t* oldFrame, size_t count, const TTimeAveragePlan& plan,
                 uint8_t* out);
 
 // Also needs FMA.
 constexpr size_t Avx2Lanes = 32;
-void SmoothRowsAvx2(uint8_t* data, int32_t width, size_t rows, int32_t stride, int32_t passes, uint8_t* columns,
-                    uint8_t* spareRow);
+void SmoothRowsAvx2(const uint8_t* from, ptrdiff_t fromStride, uint8_t* to, ptrdiff_t toStride, int32_t width,
+                    size_t rows, int32_t passes, uint8_t* columns, uint8_t* spareRow);
 void BlendAvx2(const uint8_t* newFrame, const uint8_t* oldFrame, size_t count, const TTimeAveragePlan& plan,
                uint8_t* out);
 void RowIntensityAvx2(const uint8_t* row, int32_t width, double* profile);
@@ -73,8 +77,8 @@ void AddRowIntensitiesAvx2(const uint8_t* bits, int32_t width, int32_t rows, int
 
 // The AVX2 smoothing in the AVX-512 encodings (VL, BW): the same registers,
 // twice as many of them.
-void SmoothRowsAvx512Vl(uint8_t* data, int32_t width, size_t rows, int32_t stride, int32_t passes, uint8_t* columns,
-                        uint8_t* spareRow);
+void SmoothRowsAvx512Vl(const uint8_t* from, ptrdiff_t fromStride, uint8_t* to, ptrdiff_t toStride, int32_t width,
+                        size_t rows, int32_t passes, uint8_t* columns, uint8_t* spareRow);
 #endif
 
 }  // namespace FrameKernelsIsa

@@ -2,6 +2,7 @@
 // The frame kernels in plain C++: for processors without the vector sets, for
 // rows too short for a vector block, and for periods no vector form fits.
 #include <array>
+#include <cstring>
 
 #include "video/FrameKernelsIsa.h"
 
@@ -36,10 +37,14 @@ const std::array<double, 766>& Thirds()
 
 namespace FrameKernelsIsa {
 
-void SmoothRowsPortable(uint8_t* data, int32_t width, size_t rows, int32_t stride, int32_t passes)
+void SmoothRowsPortable(const uint8_t* from, ptrdiff_t fromStride, uint8_t* to, ptrdiff_t toStride, int32_t width,
+                        size_t rows, int32_t passes)
 {
     for (size_t r = 0; r < rows; ++r) {
-        uint8_t* row = data + r * size_t(stride);
+        const uint8_t* in = from + ptrdiff_t(r) * fromStride;
+        uint8_t* row = to + ptrdiff_t(r) * toStride;
+        if (row != in)
+            std::memcpy(row, in, 3 * size_t(width));
         for (int32_t pass = 0; pass < passes && SmoothRowPass(row, width); ++pass) {}
     }
 }
@@ -76,10 +81,10 @@ void AddRowIntensitiesPortable(const uint8_t* bits, int32_t width, int32_t rows,
 
 namespace {
 
-void SmoothRowsWithoutRoom(uint8_t* data, int32_t width, size_t rows, int32_t stride, int32_t passes, uint8_t*,
-                           uint8_t*)
+void SmoothRowsWithoutRoom(const uint8_t* from, ptrdiff_t fromStride, uint8_t* to, ptrdiff_t toStride, int32_t width,
+                           size_t rows, int32_t passes, uint8_t*, uint8_t*)
 {
-    SmoothRowsPortable(data, width, rows, stride, passes);
+    SmoothRowsPortable(from, fromStride, to, toStride, width, rows, passes);
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ template <size_t L>
 struct TailRows {
     uint8_t bytes[L][L] = {};
     uint8_t* rows[L];
-    TailRows(uint8_t* const* from, size_t at, size_t count)
+    TailRows(const uint8_t* const* from, size_t at, size_t count)
     {
         for (size_t i = 0; i < L; ++i) {
             rows[i] = bytes[i];
@@ -75,10 +75,10 @@ struct TailRows {
 // time: each lane takes 16 bytes of its own rows, so that after the transpose
 // within the lanes every register is one whole column.
 template <class T>
-void TileIn(uint8_t* const* rows, size_t rowBytes, uint8_t* cols, size_t c)
+void TileIn(const uint8_t* const* rows, size_t rowBytes, uint8_t* cols, size_t c)
 {
     constexpr size_t L = T::Lanes;
-    const auto move = [&](uint8_t* const* from, size_t at) {
+    const auto move = [&](const uint8_t* const* from, size_t at) {
         const auto ones = T::Splat8(0xFF);
         for (size_t piece = 0; piece < L; piece += 16) {
             typename T::V tile[16];
@@ -207,40 +207,41 @@ private:
 };
 
 // One or two passes follow the transpose in, and the transpose out follows
-// them, tile by tile.
+// them, tile by tile. The block's rows are read from `in` and written to
+// `out`, which may be the same rows.
 template <class T, bool Two>
-void SmoothBlockStreaming(uint8_t* const* rows, int32_t width, uint8_t* cols)
+void SmoothBlockStreaming(const uint8_t* const* in, uint8_t* const* out, int32_t width, uint8_t* cols)
 {
     constexpr size_t L = T::Lanes;
     const size_t rowBytes = 3 * size_t(width);
-    TileIn<T>(rows, rowBytes, cols, 0);
+    TileIn<T>(in, rowBytes, cols, 0);
     TSweep<T, Two> sweep(cols, width);
-    size_t out = 0;
+    size_t written = 0;
     for (size_t c = 0; c < rowBytes; c += L) {
         if (c > 0)
-            TileIn<T>(rows, rowBytes, cols, c);
+            TileIn<T>(in, rowBytes, cols, c);
         const size_t loaded = c + L < rowBytes ? c + L : rowBytes;
         const size_t done = 3 * size_t(sweep.Advance(cols, int32_t(loaded / 3)));
-        for (; out + L <= done; out += L)
-            TileOut<T>(rows, rowBytes, cols, out);
+        for (; written + L <= done; written += L)
+            TileOut<T>(out, rowBytes, cols, written);
     }
-    for (; out < rowBytes; out += L)
-        TileOut<T>(rows, rowBytes, cols, out);
+    for (; written < rowBytes; written += L)
+        TileOut<T>(out, rowBytes, cols, written);
 }
 
 // More passes go in pairs over the whole block. Every eighth pass looks for
 // changes: when it finds none the rows have settled and every later pass would
 // change nothing either.
 template <class T>
-void SmoothBlock(uint8_t* const* rows, int32_t width, int32_t passes, uint8_t* cols)
+void SmoothBlock(const uint8_t* const* in, uint8_t* const* out, int32_t width, int32_t passes, uint8_t* cols)
 {
     if (passes <= 2)
-        return passes == 1 ? SmoothBlockStreaming<T, false>(rows, width, cols)
-                           : SmoothBlockStreaming<T, true>(rows, width, cols);
+        return passes == 1 ? SmoothBlockStreaming<T, false>(in, out, width, cols)
+                           : SmoothBlockStreaming<T, true>(in, out, width, cols);
     constexpr size_t L = T::Lanes;
     const size_t rowBytes = 3 * size_t(width);
     for (size_t c = 0; c < rowBytes; c += L)
-        TileIn<T>(rows, rowBytes, cols, c);
+        TileIn<T>(in, rowBytes, cols, c);
     for (int32_t done = 0; done < passes;) {
         if (passes - done == 1) {
             TSweep<T, false>(cols, width).Advance(cols, width);
@@ -257,20 +258,25 @@ void SmoothBlock(uint8_t* const* rows, int32_t width, int32_t passes, uint8_t* c
         }
     }
     for (size_t c = 0; c < rowBytes; c += L)
-        TileOut<T>(rows, rowBytes, cols, c);
+        TileOut<T>(out, rowBytes, cols, c);
 }
 
-// passes >= 1.
+// passes >= 1. Row r is read at from + r * fromStride and written at
+// to + r * toStride.
 template <class T>
-void SmoothRowsWith(uint8_t* data, int32_t width, size_t rows, int32_t stride, int32_t passes, uint8_t* cols,
-                    uint8_t* spare)
+void SmoothRowsWith(const uint8_t* from, ptrdiff_t fromStride, uint8_t* to, ptrdiff_t toStride, int32_t width,
+                    size_t rows, int32_t passes, uint8_t* cols, uint8_t* spare)
 {
     constexpr size_t L = T::Lanes;
     for (size_t first = 0; first < rows; first += L) {
-        uint8_t* block[L];
-        for (size_t i = 0; i < L; ++i)
-            block[i] = first + i < rows ? data + (first + i) * size_t(stride) : spare;
-        SmoothBlock<T>(block, width, passes, cols);
+        const uint8_t* in[L];
+        uint8_t* out[L];
+        for (size_t i = 0; i < L; ++i) {
+            const bool real = first + i < rows;
+            in[i] = real ? from + ptrdiff_t(first + i) * fromStride : spare;
+            out[i] = real ? to + ptrdiff_t(first + i) * toStride : spare;
+        }
+        SmoothBlock<T>(in, out, width, passes, cols);
     }
 }
 

@@ -60,7 +60,7 @@ struct Ssse3 {
             return _mm_unpackhi_epi64(a, b);
     }
 
-    static V LoadRowPieces(uint8_t* const* rows, size_t i, size_t at) { return Load(rows[i] + at); }
+    static V LoadRowPieces(const uint8_t* const* rows, size_t i, size_t at) { return Load(rows[i] + at); }
     static V LoadColumns(const uint8_t* tile, size_t k) { return Load(tile + k * Lanes); }
 };
 
@@ -68,10 +68,10 @@ struct Ssse3 {
 
 namespace FrameKernelsIsa {
 
-void SmoothRowsSsse3(uint8_t* data, int32_t width, size_t rows, int32_t stride, int32_t passes, uint8_t* columns,
-                     uint8_t* spareRow)
+void SmoothRowsSsse3(const uint8_t* from, ptrdiff_t fromStride, uint8_t* to, ptrdiff_t toStride, int32_t width,
+                     size_t rows, int32_t passes, uint8_t* columns, uint8_t* spareRow)
 {
-    SmoothRowsWith<Ssse3>(data, width, rows, stride, passes, columns, spareRow);
+    SmoothRowsWith<Ssse3>(from, fromStride, to, toStride, width, rows, passes, columns, spareRow);
 }
 
 void BlendSsse3(const uint8_t* newFrame, const uint8_t* oldFrame, size_t count, const TTimeAveragePlan& plan,

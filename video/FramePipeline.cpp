@@ -27,16 +27,14 @@ void TVideoImageForm::StoreFrame(VIDEOHDR* header)
     const bool alongRows = ReadIniBool(kGeneralHorzMA, false);
     const bool overTime = ReadIniBool(kGeneralTimeMA, false);
     Delivered.Keep(*header, frame, alongRows || overTime);
-    if (alongRows)
-        SmoothHorizontally(header->lpData, w, h, stride, used, ReadIniInt(kGeneralHorzMAPeriod, 1));
     // The stored frame is the other operand of the average and the target of
-    // the copy: only the bytes both buffers hold take part. The average goes
-    // into the stored frame alone, in one sweep.
+    // the smoothing: only the bytes both buffers hold take part. The delivered
+    // frame is only read, and the result goes into the stored frame alone, in
+    // one sweep over the rows.
     const size_t stored = std::min(used, size_t(frame.ByteCount()));
-    if (overTime)
-        SmoothInTimeAndStore(header->lpData, frame.Bits(), stored, ReadIniInt(kGeneralTimeMAPeriod, 5));
-    else if (stored > 0)
-        std::memcpy(frame.Bits(), header->lpData, stored);
+    SmoothAndStore(header->lpData, frame.Bits(), w, h, stride, stored,
+                   alongRows ? ReadIniInt(kGeneralHorzMAPeriod, 1) : -1,
+                   overTime ? ReadIniInt(kGeneralTimeMAPeriod, 5) : 1);
     frame.Changed();
     FrameTimeUs = header->dwTimeCaptured;
     ++FrameCount;

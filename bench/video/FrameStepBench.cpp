@@ -43,6 +43,7 @@ public:
         spare_ = pristine_;
         header_.lpData = incoming_.data();
         header_.dwBufferLength = header_.dwBytesUsed = uint32_t(incoming_.size());
+        header_.lpDataOwner = &incoming_;
     }
 
     void SetOptions(bool on, bool averagedStrip)
@@ -52,12 +53,16 @@ public:
         WriteIniString("General", "AvgIntensity", averagedStrip ? "1" : "0");
     }
 
-    // One frame step on a fresh camera frame, as the driver delivers it; the
-    // refill is not timed. Returns its seconds; `repaintSeconds` gets the part
-    // the repaint took.
+    // One frame step on a fresh camera frame, as the driver delivers it: in a
+    // buffer the window may keep, swapping it for one of its own, which the
+    // next frame is written into; the refill is not timed. Returns its
+    // seconds; `repaintSeconds` gets the part the repaint took.
     double Step(bool repaint, double& repaintSeconds)
     {
+        if (incoming_.size() != pristine_.size())
+            incoming_.assign(pristine_.size(), 0);
         std::memcpy(incoming_.data(), pristine_.data(), pristine_.size());
+        header_.lpData = incoming_.data();
         const double start = ThreadSeconds();
         form_->HandleFrame(&header_);
         const double handled = ThreadSeconds();
@@ -68,7 +73,7 @@ public:
         return end - start;
     }
 
-    double MemcpySeconds() { return ::MemcpySeconds(spare_.data(), incoming_.data(), incoming_.size()); }
+    double MemcpySeconds() { return ::MemcpySeconds(spare_.data(), pristine_.data(), pristine_.size()); }
 
 private:
     TBenchWindow window_;

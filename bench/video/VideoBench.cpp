@@ -134,6 +134,19 @@ void BM_TimeAverageAndStore(benchmark::State& state)
     Run(state, frames, [&] { SmoothInTimeAndStore(frames.Incoming.data(), frames.Stored.data(), frames.Size, 5); });
 }
 
+// The frame step's smoothing (HorzMAPeriod 1) and average (TimeMAPeriod 5)
+// from the delivered frame into the stored one, which the delivered one leaves
+// as it came.
+void BM_SmoothAndStore(benchmark::State& state)
+{
+    const TIsaScope isa(state, 2);
+    TFrames frames = FramesOf(state);
+    Run(state, frames, [&] {
+        SmoothAndStore(frames.Incoming.data(), frames.Stored.data(), frames.Width, frames.Height, frames.Stride,
+                       frames.Size, 1, 5);
+    });
+}
+
 void BM_RowProfile(benchmark::State& state)
 {
     TFrames frames = FramesOf(state);
@@ -182,6 +195,7 @@ BENCHMARK(BM_SmoothOnePass)->Apply(SizesAndIsas);
 BENCHMARK(BM_SmoothTwoPasses)->Apply(SizesAndIsas);
 BENCHMARK(BM_TimeAverage)->Apply(SizesPeriodsAndIsas);
 BENCHMARK(BM_TimeAverageAndStore)->Apply(Sizes);
+BENCHMARK(BM_SmoothAndStore)->Apply(SizesAndIsas);
 BENCHMARK(BM_RowProfile)->Apply(Sizes);
 BENCHMARK(BM_MeanProfile)->Apply(SizesAndIsas);
 

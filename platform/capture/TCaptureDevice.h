@@ -100,9 +100,13 @@ public:
     // A wanted frame, already in the frame layout (FrameLayout.h): the device's
     // conversion writes it so, and the sink hands it on without a copy. For a
     // deep format, its samples at full depth beside. The sink may change the
-    // bytes in place (they are the device's until its next frame) and may stop
-    // or destroy the device from inside this call.
-    virtual void TakeFrame(uint8_t* frame, TFrameSize size, const TFrameStamp& stamp, const TDeepFrame& deep) = 0;
+    // bytes in place, and may keep them by swapping `frame` for a vector of its
+    // own, empty or holding an earlier frame in the frame layout: the device
+    // writes its next frame into the vector it then holds, made anew (zeros)
+    // when its size is not the frame's. The sink may stop or destroy the device
+    // from inside this call.
+    virtual void TakeFrame(std::vector<uint8_t>& frame, TFrameSize size, const TFrameStamp& stamp,
+                           const TDeepFrame& deep) = 0;
     // A wanted frame as the device delivered it, handed over just before it is
     // converted for TakeFrame; the bytes are valid during the call only. The sink
     // neither stops nor destroys the device from inside this call.

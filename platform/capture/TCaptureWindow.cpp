@@ -232,11 +232,14 @@ bool TCaptureWindow::WantsFrame(const TFrameStamp& stamp)
     return throttle_.Take(stamp.TimeUs);
 }
 
-void TCaptureWindow::TakeFrame(uint8_t* frame, TFrameSize size, const TFrameStamp& stamp, const TDeepFrame& deep)
+void TCaptureWindow::TakeFrame(std::vector<uint8_t>& owned, TFrameSize size, const TFrameStamp& stamp,
+                               const TDeepFrame& deep)
 {
     const uint32_t bytes = FrameBytes(size);
-    if (bytes == 0)
+    if (bytes == 0 || owned.size() < bytes)
         return;
+    uint8_t* frame = owned.data();
+    std::vector<uint8_t>* owner = &owned;
     if (recorder_ && !std::exchange(rawRecorded_, false)) {
         // The frame layout keeps its rows bottom-up: the top row is the last.
         const ptrdiff_t stride = FrameStride(size.Width);
@@ -249,8 +252,9 @@ void TCaptureWindow::TakeFrame(uint8_t* frame, TFrameSize size, const TFrameStam
         frameSize_ = size;
         update();
         frame = frame_.data();
+        owner = nullptr;
     }
-    Deliver(frame, bytes, stamp.TimeUs, deep);
+    Deliver(frame, bytes, stamp.TimeUs, deep, owner);
 }
 
 void TCaptureWindow::TakeLaidOutFrame(uint8_t* frame, TFrameSize size, const TDeepFrame& deep)
@@ -331,7 +335,8 @@ std::optional<TRecordStatus> TCaptureWindow::RecordingStatus() const
     return recorder_ ? std::optional(recorder_->Status()) : std::nullopt;
 }
 
-void TCaptureWindow::Deliver(uint8_t* frame, uint32_t bytes, int64_t timeUs, const TDeepFrame& deep)
+void TCaptureWindow::Deliver(uint8_t* frame, uint32_t bytes, int64_t timeUs, const TDeepFrame& deep,
+                             std::vector<uint8_t>* owner)
 {
     if (!callback_)
         return;
@@ -344,6 +349,7 @@ void TCaptureWindow::Deliver(uint8_t* frame, uint32_t bytes, int64_t timeUs, con
     header.lpDeepData = deep.Samples;
     header.dwDeepChannels = uint32_t(std::max(deep.Channels, 0));
     header.dwDeepBits = uint32_t(std::max(deep.Bits, 0));
+    header.lpDataOwner = owner;
     // Last step: the callback may destroy this window.
     callback_(handle_, &header);
 }

@@ -66,13 +66,16 @@ protected:
 
 private:
     bool WantsFrame(const TFrameStamp& stamp) override;
-    void TakeFrame(uint8_t* frame, TFrameSize size, const TFrameStamp& stamp, const TDeepFrame& deep) override;
+    void TakeFrame(std::vector<uint8_t>& frame, TFrameSize size, const TFrameStamp& stamp,
+                   const TDeepFrame& deep) override;
     void TakeLaidOutFrame(uint8_t* frame, TFrameSize size, const TDeepFrame& deep) override;
     void TakeRawFrame(const TRawFrame& raw, const TFrameStamp& stamp) override;
     // Records a BGR frame, rows `stride` bytes apart from the top one.
     void RecordBgr(const uint8_t* top, ptrdiff_t stride, TFrameSize size, int64_t timeUs);
-    // Hands a frame in the frame layout, captured at `timeUs`, to the callback.
-    void Deliver(uint8_t* frame, uint32_t bytes, int64_t timeUs, const TDeepFrame& deep = {});
+    // Hands a frame in the frame layout, captured at `timeUs`, to the callback;
+    // `owner`: the vector holding it, which the callback may take (or null).
+    void Deliver(uint8_t* frame, uint32_t bytes, int64_t timeUs, const TDeepFrame& deep = {},
+                 std::vector<uint8_t>* owner = nullptr);
     void DeviceFailed(const std::string& message) override;
 
     // Starts or stops the stream to match preview and overlay; false when the

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/capture/TCaptureDevice.h"
 #include "platform/capture/recording/TFrameReader.h"
@@ -64,6 +65,10 @@ struct VIDEOHDR {
     const uint16_t* lpDeepData;
     uint32_t dwDeepChannels;
     uint32_t dwDeepBits;
+    // The vector lpData points at the start of, when the callback may keep the
+    // frame by swapping it for a vector of its own (see TFrameSink::TakeFrame);
+    // null: the bytes are valid during the call only.
+    std::vector<uint8_t>* lpDataOwner;
 };
 
 using CAPVIDEOCALLBACK = intptr_t (*)(HWND, VIDEOHDR*);

@@ -11,7 +11,7 @@ namespace {
 class TNullSink final : public TFrameSink {
 public:
     bool WantsFrame(const TFrameStamp&) override { return true; }
-    void TakeFrame(uint8_t*, TFrameSize, const TFrameStamp&, const TDeepFrame&) override {}
+    void TakeFrame(std::vector<uint8_t>&, TFrameSize, const TFrameStamp&, const TDeepFrame&) override {}
     void TakeLaidOutFrame(uint8_t*, TFrameSize, const TDeepFrame&) override { ++Frames; }
     void DeviceFailed(const std::string&) override {}
 

@@ -31,6 +31,23 @@ protected:
             b = uint8_t(Uniform(0, 255));
         return bytes;
     }
+
+    struct TShape {
+        int32_t Width, Height, Stride;
+        size_t ByteCount;
+    };
+    // Round 0 .. 19 of the awkward shapes: narrow, middling and wide rows, a
+    // few rows or many, padded strides, and byte counts cut inside a row.
+    TShape RandomShape(int round)
+    {
+        const int32_t width = round < 8 ? Uniform(1, 12) : round < 14 ? Uniform(13, 40) : Uniform(41, 130);
+        const int32_t height = round % 5 == 0 ? Uniform(1, 3) : Uniform(30, 70);
+        const int32_t stride = ScanlineBytes(width, 24, 32) + (round % 3 == 0 ? Uniform(1, 9) : 0);
+        size_t byteCount = size_t(stride) * size_t(height);
+        if (round % 4 == 1)
+            byteCount -= size_t(Uniform(1, 3 * width + 2 * stride)) % byteCount;
+        return {width, height, stride, byteCount};
+    }
 };
 
 INSTANTIATE_TEST_SUITE_P(Isa, FrameKernels, AllIsas(), IsaTestName);
@@ -69,12 +86,7 @@ TEST_P(FrameKernels, SmoothHorizontallyMatchesTheReference)
 {
     for (int32_t period = -1; period <= 20; ++period)
         for (int round = 0; round < 20; ++round) {
-            const int32_t width = round < 8 ? Uniform(1, 12) : round < 14 ? Uniform(13, 40) : Uniform(41, 130);
-            const int32_t height = round % 5 == 0 ? Uniform(1, 3) : Uniform(30, 70);
-            const int32_t stride = ScanlineBytes(width, 24, 32) + (round % 3 == 0 ? Uniform(1, 9) : 0);
-            size_t byteCount = size_t(stride) * size_t(height);
-            if (round % 4 == 1)
-                byteCount -= size_t(Uniform(1, 3 * width + 2 * stride)) % byteCount;
+            const auto [width, height, stride, byteCount] = RandomShape(round);
             SCOPED_TRACE(testing::Message() << "period " << period << ", " << width << " x " << height << ", stride "
                                             << stride << ", bytes " << byteCount);
             Bytes frame = RandomBytes(byteCount);
@@ -227,6 +239,31 @@ TEST_P(FrameKernels, TimeAverageAndStoreLeavesTheAverageInTheStoredFrameOnly)
         SmoothInTimeAndStore(incoming.data() + newStart, resultStored.data() + storedStart, count, period);
         EXPECT_EQ(resultStored, expectedStored);
     }
+}
+
+// The fused step against the reference kernels run one after the other on a
+// copy: odd shapes, cut byte counts, each smoothing on and off and periods
+// that take every path (no pass, one, two, many; no average, vector plans).
+// The buffers are cut to the byte count, and the new frame is never written.
+TEST_P(FrameKernels, SmoothAndStoreMatchesTheReferenceSteps)
+{
+    for (const int32_t rowPeriod : {-1, 0, 1, 2, 9})
+        for (const int32_t timePeriod : {1, 2, 5, 300})
+            for (int round = 0; round < 20; ++round) {
+                const auto [width, height, stride, count] = RandomShape(round);
+                SCOPED_TRACE(testing::Message() << "periods " << rowPeriod << ", " << timePeriod << "; " << width
+                                                << " x " << height << ", stride " << stride << ", bytes " << count);
+                const Bytes incoming = RandomBytes(count);
+                const Bytes before = RandomBytes(count);
+                Bytes expected = incoming;
+                Reference::SmoothHorizontally(expected.data(), width, height, stride, count, rowPeriod);
+                Reference::SmoothInTime(expected.data(), before.data(), count, timePeriod);
+                Bytes stored = before;
+                const Bytes fresh = incoming;
+                SmoothAndStore(fresh.data(), stored.data(), width, height, stride, count, rowPeriod, timePeriod);
+                ASSERT_EQ(stored, expected);
+                ASSERT_EQ(fresh, incoming);
+            }
 }
 
 // The vector code covers every period: for each one a form fits both tables.

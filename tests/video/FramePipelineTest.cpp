@@ -78,6 +78,47 @@ TEST_F(FramePipeline, SmoothsAsTheSettingsSayOnEveryFrame)
     }
 }
 
+// With smoothing on, the frame as delivered is kept beside the smoothed one:
+// taken from a source that lets its buffer go (which then gets the buffer
+// kept before and writes its next frame there), copied from one that does not.
+// Either way the delivered bytes are only read, and what is kept is the
+// newest frame as it came, whatever the source writes afterwards.
+TEST_F(FramePipeline, KeepsTheDeliveredFrameWhileTheStoredOneIsSmoothed)
+{
+    Size(5, 2);
+    WriteIniString("General", "HorzMA", "1");
+    WriteIniString("General", "HorzMAPeriod", "0");
+    WriteIniString("General", "TimeMA", "1");
+    WriteIniString("General", "TimeMAPeriod", "3");
+    const auto frameOf = [&](uint8_t level) {
+        return Frame({{{0, 0, 0}, {level, 1, 2}, {200, 200, 200}, {3, level, 4}, {9, 9, 9}},
+                      {{level, level, level}, {0, 0, 0}, {0, 0, 0}, {90, 0, 0}, {level, 0, 0}}});
+    };
+    for (const bool lent : {true, false}) {
+        SCOPED_TRACE(lent ? "buffer taken" : "buffer copied");
+        std::vector<uint8_t> device = frameOf(10);
+        for (const uint8_t level : {10, 60, 130}) {
+            if (device.size() != frameOf(level).size())
+                device.assign(frameOf(level).size(), 0);
+            const std::vector<uint8_t> delivered = frameOf(level);
+            std::copy(delivered.begin(), delivered.end(), device.begin());
+            VIDEOHDR header{};
+            header.lpData = device.data();
+            header.dwBufferLength = header.dwBytesUsed = uint32_t(device.size());
+            header.lpDataOwner = lent ? &device : nullptr;
+            form->HandleFrame(&header);
+            EXPECT_EQ(std::vector<uint8_t>(header.lpData, header.lpData + delivered.size()), delivered)
+                << "the delivered bytes are only read";
+            std::fill(device.begin(), device.end(), uint8_t(77));  // the source's next frame begins
+            const QImage kept = form->Delivered.Picture(form->FrameBitmap());
+            ASSERT_EQ(kept.size(), QSize(5, 2));
+            EXPECT_EQ(kept.pixel(1, 0), qRgb(2, 1, level));
+            EXPECT_EQ(kept.pixel(4, 1), qRgb(0, 0, level));
+            EXPECT_NE(form->FrameBitmap().Canvas().Pixel(1, 0), (TColor{2, 1, level})) << "the shown frame is smoothed";
+        }
+    }
+}
+
 TEST_F(FramePipeline, NeverReadsOrWritesPastEitherBuffer)
 {
     Size(4, 3);  // 12-byte rows, 36 bytes

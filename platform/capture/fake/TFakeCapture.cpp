@@ -121,9 +121,10 @@ public:
         const uint32_t bytes = FrameBytes(size);
         if (bytes == 0 || newest->BgrTopDown->size() < size_t(size.Width) * size_t(size.Height) * 3)
             throw std::invalid_argument("fake frame smaller than the format");
-        frame_.resize(bytes);
+        if (frame_.size() != bytes)
+            frame_.assign(bytes, 0);
         CopyTopDownToBottomUp(newest->BgrTopDown->data(), size, frame_.data());
-        sink_->TakeFrame(frame_.data(), size, newest->Stamp, {});
+        sink_->TakeFrame(frame_, size, newest->Stamp, {});
         return true;
     }
 

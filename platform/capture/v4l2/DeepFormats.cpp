@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/capture/v4l2/DeepFormats.h"
 
+#include "platform/capture/FrameLayout.h"
+
 #include <algorithm>
 #include <array>
 
@@ -148,20 +150,27 @@ bool UnpackDeepFrame(const v4l2_pix_format& pix, const uint8_t* data, uint32_t s
     return true;
 }
 
-void DeepToBgr(const std::vector<uint16_t>& samples, int32_t channels, int32_t shift, std::vector<uint8_t>& bgr)
+bool DeepToFrame(const std::vector<uint16_t>& samples, int32_t channels, int32_t shift, TFrameSize size, uint8_t* frame)
 {
-    const size_t pixels = channels > 0 ? samples.size() / size_t(channels) : 0;
-    bgr.resize(pixels * 3);
+    if (channels < 1 || size.Width < 1 || size.Height < 1 ||
+        samples.size() / size_t(channels) / size_t(size.Width) < size_t(size.Height))
+        return false;
+    const size_t width = size_t(size.Width);
+    const size_t stride = size_t(FrameStride(size.Width));
     const auto reduce = [shift](uint16_t sample) { return uint8_t(std::min(sample >> shift, 255)); };
-    for (size_t i = 0; i < pixels; ++i) {
-        const uint16_t* in = &samples[i * size_t(channels)];
-        uint8_t* out = &bgr[i * 3];
-        if (channels == 1) {
-            out[0] = out[1] = out[2] = reduce(in[0]);
-        } else {
-            out[0] = reduce(in[2]);
-            out[1] = reduce(in[1]);
-            out[2] = reduce(in[0]);
+    for (int32_t y = 0; y < size.Height; ++y) {
+        const uint16_t* in = &samples[size_t(y) * width * size_t(channels)];
+        uint8_t* out = frame + size_t(size.Height - 1 - y) * stride;
+        for (size_t x = 0; x < width; ++x, in += channels, out += 3) {
+            if (channels == 1) {
+                out[0] = out[1] = out[2] = reduce(in[0]);
+            } else {
+                out[0] = reduce(in[2]);
+                out[1] = reduce(in[1]);
+                out[2] = reduce(in[0]);
+            }
         }
+        std::fill(out, out + (stride - 3 * width), uint8_t(0));
     }
+    return true;
 }

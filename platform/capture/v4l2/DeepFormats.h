@@ -2,6 +2,8 @@
 #pragma once
 #include <linux/videodev2.h>
 
+#include "platform/capture/TCaptureDevice.h"
+
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -33,6 +35,9 @@ bool UnpackDeepFrame(const v4l2_pix_format& pix, const uint8_t* data, uint32_t s
 // The bytes one row of `width` pixels of a deep format takes, packing included.
 uint64_t DeepRowBytes(uint32_t pixelFormat, uint32_t width);
 
-// Reduces unpacked samples to packed 24-bit BGR, top row first, by the rule that
-// maps 16-bit recordings to 8 bits: shifted right by `shift`, clipped at 255.
-void DeepToBgr(const std::vector<uint16_t>& samples, int32_t channels, int32_t shift, std::vector<uint8_t>& bgr);
+// Reduces unpacked samples (top row first) by the rule that maps 16-bit
+// recordings to 8 bits, shifted right by `shift` and clipped at 255, straight
+// into `frame` in the frame layout (FrameLayout.h: bottom-up, padding zero).
+// False, writing nothing, when there are fewer samples than the size needs.
+bool DeepToFrame(const std::vector<uint16_t>& samples, int32_t channels, int32_t shift, TFrameSize size,
+                 uint8_t* frame);

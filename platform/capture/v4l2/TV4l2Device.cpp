@@ -523,7 +523,7 @@ void TV4l2Device::Deliver(const v4l2_buffer& buffer, const TFrameStamp& stamp)
         if (deep_)
             deep = {deepSamples_.data(), deep_->Channels, deep_->Bits};
         try {
-            sink_->TakeFrame(frame_.data(), FrameSize(), stamp, deep);
+            sink_->TakeFrame(frame_, FrameSize(), stamp, deep);
         } catch (...) {
             error = std::current_exception();
         }
@@ -540,6 +540,10 @@ void TV4l2Device::Deliver(const v4l2_buffer& buffer, const TFrameStamp& stamp)
 
 bool TV4l2Device::Convert(const v4l2_buffer& buffer)
 {
+    // The sink may have kept the last frame's vector and left another.
+    const uint32_t bytes = FrameBytes(FrameSize());
+    if (frame_.size() != bytes)
+        frame_.assign(bytes, 0);
     const uint8_t* data = stream_.Data(buffer);
     const uint32_t used = stream_.UsedBytes(buffer);
     if (!deep_)
@@ -554,11 +558,7 @@ bool TV4l2Device::Convert(const v4l2_buffer& buffer)
                                                   : *std::max_element(deepSamples_.begin(), deepSamples_.end());
         deepShift_ = ShiftFor16Bit(largest);
     }
-    DeepToBgr(deepSamples_, deep_->Channels, *deepShift_, deepBgr_);
-    if (deepBgr_.size() < size_t(format_.fmt.pix.width) * format_.fmt.pix.height * 3)
-        return false;
-    CopyTopDownToBottomUp(deepBgr_.data(), FrameSize(), frame_.data());
-    return true;
+    return DeepToFrame(deepSamples_, deep_->Channels, *deepShift_, FrameSize(), frame_.data());
 }
 
 void TV4l2Device::StreamFailed(int error)

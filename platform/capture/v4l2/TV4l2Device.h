@@ -123,7 +123,6 @@ private:
     std::vector<uint16_t> deepSamples_;  // the unpacked frame, reused
     std::optional<int32_t> deepShift_;  // the rule to 8 bits, fixed by the first frame of the format
     std::vector<uint8_t> frame_;  // the converted frame in the frame layout, reused
-    std::vector<uint8_t> deepBgr_;  // a deep frame reduced to 8 bits, top row first, reused
     TFrameSink* sink_ = nullptr;
     uint64_t streamStarts_ = 0;
     uint32_t wantedMs_ = 0;

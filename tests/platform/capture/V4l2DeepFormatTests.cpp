@@ -5,6 +5,7 @@
 #include "FakeV4l2Io.h"
 
 #include "platform/capture/VfwCapture.h"
+#include "platform/capture/v4l2/DeepFormats.h"
 #include "platform/capture/v4l2/TV4l2DriverList.h"
 
 #include <QDialog>
@@ -223,6 +224,38 @@ TEST_F(V4l2DeepFormatTest, AnEvenColourComesBackEvenForEveryMosaic)
                 EXPECT_NEAR(shown[2], 200, eightBits ? 2 : 0);
             }
         EXPECT_EQ(frame.Deep.empty(), eightBits);
+    }
+}
+
+// The reduction writes straight into the frame layout: rows bottom-up, each
+// sample shifted and clipped, colours as blue, green, red, the padding after a
+// row of 3 pixels zero; too few samples write nothing.
+TEST(DeepToFrame, ReducesIntoTheFrameLayoutBottomUp)
+{
+    struct Case {
+        int32_t channels;
+        std::vector<uint16_t> samples;  // 3 x 2, top row first
+        std::vector<uint8_t> frame;  // stride 12, bottom row first
+    };
+    // clang-format off
+    const Case cases[] = {
+        {1, {4, 8, 4000, 12, 16, 20},
+            {3, 3, 3, 4, 4, 4, 5, 5, 5, 0, 0, 0,
+             1, 1, 1, 2, 2, 2, 255, 255, 255, 0, 0, 0}},
+        {3, {4, 8, 12, 16, 20, 24, 28, 32, 36, 40, 44, 48, 52, 56, 60, 64, 68, 4000},
+            {12, 11, 10, 15, 14, 13, 255, 17, 16, 0, 0, 0,
+             3, 2, 1, 6, 5, 4, 9, 8, 7, 0, 0, 0}},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.channels);
+        std::vector<uint8_t> frame(24, 99);
+        ASSERT_TRUE(DeepToFrame(c.samples, c.channels, 2, {3, 2}, frame.data()));
+        EXPECT_EQ(frame, c.frame);
+        std::vector<uint16_t> fewer(c.samples.begin(), c.samples.end() - 1);
+        std::vector<uint8_t> untouched(24, 99);
+        EXPECT_FALSE(DeepToFrame(fewer, c.channels, 2, {3, 2}, untouched.data()));
+        EXPECT_EQ(untouched, std::vector<uint8_t>(24, 99));
     }
 }
 }  // namespace
