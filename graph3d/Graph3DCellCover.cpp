@@ -159,6 +159,10 @@ inline void TCellCover::CoverSpan(int32_t y, int32_t from, int32_t to, Bgr color
 void TCellCover::DrawSmall(const std::array<TPoint, 4>& corners, TPoint topLeft, TPoint size, bool fill, Bgr brush,
                            Bgr pen)
 {
+    for (int32_t r = 0; r < size.y; ++r) {
+        outline_[size_t(r)] = 0;
+        inside_[size_t(r)] = 0;
+    }
     for (size_t i = 0; i < 4; ++i) {
         const TPoint from = corners[i];
         TMaskCursor cursor(outline_.data(), ptrdiff_t(from.y - topLeft.y) * 64 + (from.x - topLeft.x));
@@ -173,17 +177,57 @@ void TCellCover::DrawSmall(const std::array<TPoint, 4>& corners, TPoint topLeft,
         const uint64_t open = open_[size_t(r)];
         const uint64_t penBits = outline_[size_t(r)] & open;
         const uint64_t brushBits = inside_[size_t(r)] & ~outline_[size_t(r)] & open;
-        if ((penBits | brushBits) == 0)
-            continue;
-        OrBits(row, topLeft.x, size.x, penBits | brushBits);
-        uint8_t* first = target_->Row(topLeft.y + r) + ptrdiff_t(topLeft.x) * 3;
-        PlotBits(first, penBits, pen);
-        PlotBits(first, brushBits, brush);
+        WriteRow(row, topLeft, size, r, penBits, brushBits, brush, pen);
     }
 }
 
-// The uncovered pixels of a small cell's box into open_, row by row, and its
-// outline and inside cleared for DrawSmall; false when there are none.
+// Writes row r of a small cell whose pixels are known as bits: the pen's and
+// the brush's, none of them covered yet; and covers them.
+inline void TCellCover::WriteRow(uint64_t* coverRow, TPoint topLeft, TPoint size, int32_t r, uint64_t penBits,
+                                 uint64_t brushBits, Bgr brush, Bgr pen)
+{
+    if ((penBits | brushBits) == 0)
+        return;
+    OrBits(coverRow, topLeft.x, size.x, penBits | brushBits);
+    uint8_t* first = target_->Row(topLeft.y + r) + ptrdiff_t(topLeft.x) * 3;
+    PlotBits(first, penBits, pen);
+    PlotBits(first, brushBits, brush);
+}
+
+// A cell of at most kReach + 1 pixels each way, whose uncovered pixels LoadOpen
+// has found: each row's outline and inside gathered from the table rows of
+// its four edges, then written like DrawSmall's.
+void TCellCover::DrawTabled(const std::array<TPoint, 4>& corners, TPoint topLeft, TPoint size, bool fill, Bgr brush,
+                            Bgr pen)
+{
+    // Edge i's entry row for the cell's row r is rows[i][r]; its bits move to
+    // the cell's by << shifts[i] >> 16 (bit 16 is the first end's column).
+    std::array<const TCellEdgeTable::TRow*, 4> rows;
+    std::array<int32_t, 4> shifts;
+    for (size_t i = 0; i < 4; ++i) {
+        const TPoint from = corners[i];
+        const TPoint to = corners[(i + 1) & 3];
+        rows[i] = edges_->Rows(to.x - from.x, to.y - from.y) + 16 - (from.y - topLeft.y);
+        shifts[i] = from.x - topLeft.x;
+    }
+    const uint64_t fillBits = fill ? ~uint64_t(0) : 0;
+    const ptrdiff_t words = rowBits_ / 64;
+    uint64_t* row = covered_.data() + ptrdiff_t(topLeft.y) * words;
+    for (int32_t r = 0; r < size.y; ++r, row += words) {
+        uint64_t outline = 0;
+        uint64_t inside = 0;
+        for (size_t i = 0; i < 4; ++i) {
+            const TCellEdgeTable::TRow edge = rows[i][r];
+            outline |= (uint64_t(edge.outline) << shifts[i]) >> 16;
+            inside ^= (uint64_t(edge.toggle) << shifts[i]) >> 16;
+        }
+        const uint64_t open = open_[size_t(r)];
+        WriteRow(row, topLeft, size, r, outline & open, inside & fillBits & ~outline & open, brush, pen);
+    }
+}
+
+// The uncovered pixels of a small cell's box into open_, row by row; false
+// when there are none.
 bool TCellCover::LoadOpen(TPoint topLeft, TPoint size)
 {
     const ptrdiff_t words = rowBits_ / 64;
@@ -193,8 +237,6 @@ bool TCellCover::LoadOpen(TPoint topLeft, TPoint size)
     for (int32_t r = 0; r < size.y; ++r, row += words) {
         open_[size_t(r)] = ~LoadBits(row, topLeft.x, size.x) & box;
         any |= open_[size_t(r)];
-        outline_[size_t(r)] = 0;
-        inside_[size_t(r)] = 0;
     }
     return any != 0;
 }
@@ -210,7 +252,10 @@ bool TCellCover::Draw(const std::array<TPoint, 4>& corners, bool fill, Bgr brush
         const TPoint size{right - left + 1, bottom - top + 1};
         if (!LoadOpen({left, top}, size))
             return false;
-        DrawSmall(corners, {left, top}, size, fill, brush, pen);
+        if (size.x <= TCellEdgeTable::kReach + 1 && size.y <= TCellEdgeTable::kReach + 1)
+            DrawTabled(corners, {left, top}, size, fill, brush, pen);
+        else
+            DrawSmall(corners, {left, top}, size, fill, brush, pen);
         return true;
     }
     return DrawLarge(corners, {left, top, right, bottom}, fill, brush, pen);

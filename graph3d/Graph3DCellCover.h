@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "graph3d/Graph3DCellEdges.h"
 #include "platform/raster/RasterTarget.h"
 #include "platform/raster/TCanvas.h"
 
@@ -25,12 +26,16 @@ private:
     static constexpr int32_t kMaskRows = 64;
 
     bool LoadOpen(TPoint topLeft, TPoint size);
+    void DrawTabled(const std::array<TPoint, 4>& corners, TPoint topLeft, TPoint size, bool fill, Bgr brush, Bgr pen);
+    void WriteRow(uint64_t* coverRow, TPoint topLeft, TPoint size, int32_t r, uint64_t penBits, uint64_t brushBits,
+                  Bgr brush, Bgr pen);
     void DrawSmall(const std::array<TPoint, 4>& corners, TPoint topLeft, TPoint size, bool fill, Bgr brush, Bgr pen);
     bool DrawLarge(const std::array<TPoint, 4>& corners, TRect box, bool fill, Bgr brush, Bgr pen);
     bool BoxCovered(int32_t left, int32_t top, int32_t right, int32_t bottom) const;
     void CoverSpan(int32_t y, int32_t from, int32_t to, Bgr color);
 
     const RasterTarget* target_ = nullptr;
+    const TCellEdgeTable* edges_ = &TCellEdgeTable::Get();
     ptrdiff_t rowBits_ = 0;  // bits per row of covered_, a multiple of 64
     std::vector<uint64_t> covered_;  // one bit per pixel, rows top-down
     // A small cell's pixels as bits: bit x - left of row y - top.
