@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 #include "graph3d/Graph3DCellWalk.h"
 
@@ -95,6 +96,16 @@ void OrBits(uint64_t* row, int32_t at, int32_t count, uint64_t bits)
     word[0] |= bits << shift;
     if (shift + count > 64)
         word[1] |= bits >> (64 - shift);
+}
+
+// The masks of four rows, one in each lane.
+using TFourRows = uint32_t __attribute__((vector_size(16)));
+
+TFourRows LoadFourRows(const uint32_t* rows)
+{
+    TFourRows masks;
+    std::memcpy(&masks, rows, sizeof masks);
+    return masks;
 }
 
 // Writes `color` to the pixels of the set bits, bit b at pixel `first` + b.
@@ -195,34 +206,43 @@ inline void TCellCover::WriteRow(uint64_t* coverRow, TPoint topLeft, TPoint size
 }
 
 // A cell of at most kReach + 1 pixels each way, whose uncovered pixels LoadOpen
-// has found: each row's outline and inside gathered from the table rows of
-// its four edges, then written like DrawSmall's.
+// has found: the outline and inside of four rows at a time gathered from the
+// table entries of its four edges, then written row by row like DrawSmall's.
 void TCellCover::DrawTabled(const std::array<TPoint, 4>& corners, TPoint topLeft, TPoint size, bool fill, Bgr brush,
                             Bgr pen)
 {
-    // Edge i's entry row for the cell's row r is rows[i][r]; its bits move to
-    // the cell's by << shifts[i] >> 16 (bit 16 is the first end's column).
-    std::array<const TCellEdgeTable::TRow*, 4> rows;
+    // Edge i's masks for the cell's row r are outlines[i][r] and toggles[i][r];
+    // their bits move to the cell's by << shifts[i] >> kOrigin. Columns from
+    // kReach + 1 on fall off the 32 bits: no cell in the table reaches them.
+    std::array<const uint32_t*, 4> outlines;
+    std::array<const uint32_t*, 4> toggles;
     std::array<int32_t, 4> shifts;
     for (size_t i = 0; i < 4; ++i) {
         const TPoint from = corners[i];
         const TPoint to = corners[(i + 1) & 3];
-        rows[i] = edges_->Rows(to.x - from.x, to.y - from.y) + 16 - (from.y - topLeft.y);
+        const TCellEdgeTable::TEntry& entry = edges_->Entry(to.x - from.x, to.y - from.y);
+        const ptrdiff_t row = TCellEdgeTable::kOrigin - (from.y - topLeft.y);
+        outlines[i] = entry.outline.data() + row;
+        toggles[i] = entry.toggle.data() + row;
         shifts[i] = from.x - topLeft.x;
     }
     const uint64_t fillBits = fill ? ~uint64_t(0) : 0;
     const ptrdiff_t words = rowBits_ / 64;
     uint64_t* row = covered_.data() + ptrdiff_t(topLeft.y) * words;
-    for (int32_t r = 0; r < size.y; ++r, row += words) {
-        uint64_t outline = 0;
-        uint64_t inside = 0;
+    // Rows up to the next multiple of four stay inside the entries: a cell
+    // has at most kReach + 1 rows.
+    for (int32_t r = 0; r < size.y; r += 4) {
+        TFourRows outline{};
+        TFourRows inside{};
         for (size_t i = 0; i < 4; ++i) {
-            const TCellEdgeTable::TRow edge = rows[i][r];
-            outline |= (uint64_t(edge.outline) << shifts[i]) >> 16;
-            inside ^= (uint64_t(edge.toggle) << shifts[i]) >> 16;
+            outline |= (LoadFourRows(outlines[i] + r) << shifts[i]) >> TCellEdgeTable::kOrigin;
+            inside ^= (LoadFourRows(toggles[i] + r) << shifts[i]) >> TCellEdgeTable::kOrigin;
         }
-        const uint64_t open = open_[size_t(r)];
-        WriteRow(row, topLeft, size, r, outline & open, inside & fillBits & ~outline & open, brush, pen);
+        for (int32_t k = 0; k < 4 && r + k < size.y; ++k, row += words) {
+            const uint64_t open = open_[size_t(r + k)];
+            const uint64_t penBits = outline[k] & open;
+            WriteRow(row, topLeft, size, r + k, penBits, inside[k] & fillBits & ~penBits & open, brush, pen);
+        }
     }
 }
 

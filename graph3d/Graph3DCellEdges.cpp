@@ -5,23 +5,21 @@
 
 namespace {
 
-constexpr int32_t kOrigin = 16;  // the first end's row and bit in an entry
-
 // Sets an entry's outline bits as the line walk passes.
 class TEntryCursor {
 public:
-    explicit TEntryCursor(TCellEdgeTable::TRow* rows) : rows_(rows) {}
+    explicit TEntryCursor(TCellEdgeTable::TEntry& entry) : entry_(entry) {}
     TPoint Offset(int32_t dx, int32_t dy) const { return {dx, dy}; }
     void Move(TPoint offset)
     {
         at_.x += offset.x;
         at_.y += offset.y;
     }
-    void Plot() const { rows_[at_.y].outline |= uint32_t(1) << at_.x; }
+    void Plot() const { entry_.outline[size_t(at_.y)] |= uint32_t(1) << at_.x; }
 
 private:
-    TCellEdgeTable::TRow* rows_;
-    TPoint at_{kOrigin, kOrigin};
+    TCellEdgeTable::TEntry& entry_;
+    TPoint at_{TCellEdgeTable::kOrigin, TCellEdgeTable::kOrigin};
 };
 
 }  // namespace
@@ -32,17 +30,17 @@ const TCellEdgeTable& TCellEdgeTable::Get()
     return table;
 }
 
-TCellEdgeTable::TCellEdgeTable() : rows_(kSide * kSide * kRows, TRow{0, 0})
+TCellEdgeTable::TCellEdgeTable() : entries_(kSide * kSide, TEntry{})
 {
     const TPoint from{kOrigin, kOrigin};
     for (int32_t dy = -kReach; dy <= kReach; ++dy) {
         for (int32_t dx = -kReach; dx <= kReach; ++dx) {
-            TRow* rows = rows_.data() + (size_t(dy + kReach) * kSide + size_t(dx + kReach)) * kRows;
+            TEntry& entry = entries_[size_t(dy + kReach) * kSide + size_t(dx + kReach)];
             const TPoint to{from.x + dx, from.y + dy};
-            TEntryCursor cursor(rows);
+            TEntryCursor cursor(entry);
             graph3d_walk::WalkLine(from, to, cursor);
-            graph3d_walk::ForEachEdgeCrossing(from, to,
-                                              [&](int32_t y, int32_t x) { rows[y].toggle = ~uint32_t(0) << x; });
+            graph3d_walk::ForEachEdgeCrossing(
+                from, to, [&](int32_t y, int32_t x) { entry.toggle[size_t(y)] = ~uint32_t(0) << x; });
         }
     }
 }
