@@ -12,6 +12,11 @@
 
 #include "platform/raster/RoundHalfEven.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#include <xmmintrin.h>
+#endif
+
 void TTrapezeList::Clear()
 {
     points_.clear();
@@ -224,7 +229,21 @@ bool TTrapezeList::ProjectInRange(const TViewTransform& view, uint8_t clipMode, 
     TPoint* __restrict screen = screenPoints_.data();
     const int32_t originX = view.Origin.x;
     const int32_t originY = view.Origin.y;
-    for (size_t p = 0; p < n; ++p)
+    size_t p = 0;
+#if defined(__SSE2__)
+    // The processor's conversion rounds halves to even in its default mode:
+    // two points at a time, the same integers.
+    if (_MM_GET_ROUNDING_MODE() == _MM_ROUND_NEAREST) {
+        const __m128i origin = _mm_setr_epi32(originX, originY, originX, originY);
+        for (; p + 2 <= n; p += 2) {
+            const __m128i right = _mm_cvtpd_epi32(_mm_loadu_pd(rights + p));  // r0 r1 0 0
+            const __m128i up = _mm_cvtpd_epi32(_mm_loadu_pd(ups + p));  // u0 u1 0 0
+            const __m128i xy = _mm_unpacklo_epi32(right, _mm_sub_epi32(_mm_setzero_si128(), up));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(screen + p), _mm_add_epi32(origin, xy));
+        }
+    }
+#endif
+    for (; p < n; ++p)
         screen[p] = {originX + RoundHalfEvenSmall(rights[p]), originY - RoundHalfEvenSmall(ups[p])};
     return true;
 }
