@@ -226,11 +226,10 @@ void TCellCover::DrawTabled(const std::array<TPoint, 4>& corners, TPoint topLeft
         toggles[i] = entry.toggle.data() + row;
         shifts[i] = from.x - topLeft.x;
     }
-    const uint64_t fillBits = fill ? ~uint64_t(0) : 0;
-    const ptrdiff_t words = rowBits_ / 64;
-    uint64_t* row = covered_.data() + ptrdiff_t(topLeft.y) * words;
     // Rows up to the next multiple of four stay inside the entries: a cell
     // has at most kReach + 1 rows.
+    std::array<uint32_t, TCellEdgeTable::kReach + 1> outlineRows;
+    std::array<uint32_t, TCellEdgeTable::kReach + 1> insideRows;
     for (int32_t r = 0; r < size.y; r += 4) {
         TFourRows outline{};
         TFourRows inside{};
@@ -238,11 +237,27 @@ void TCellCover::DrawTabled(const std::array<TPoint, 4>& corners, TPoint topLeft
             outline |= (LoadFourRows(outlines[i] + r) << shifts[i]) >> TCellEdgeTable::kOrigin;
             inside ^= (LoadFourRows(toggles[i] + r) << shifts[i]) >> TCellEdgeTable::kOrigin;
         }
-        for (int32_t k = 0; k < 4 && r + k < size.y; ++k, row += words) {
-            const uint64_t open = open_[size_t(r + k)];
-            const uint64_t penBits = outline[k] & open;
-            WriteRow(row, topLeft, size, r + k, penBits, inside[k] & fillBits & ~penBits & open, brush, pen);
-        }
+        std::memcpy(outlineRows.data() + r, &outline, sizeof outline);
+        std::memcpy(insideRows.data() + r, &inside, sizeof inside);
+    }
+    // Row by row: the pixels and the cover's words move on by a constant step.
+    const uint32_t fillBits = fill ? ~uint32_t(0) : 0;
+    const ptrdiff_t words = rowBits_ / 64;
+    const int32_t shift = topLeft.x & 63;
+    const bool twoWords = shift + size.x > 64;
+    uint64_t* word = covered_.data() + ptrdiff_t(topLeft.y) * words + (topLeft.x >> 6);
+    uint8_t* first = target_->Row(topLeft.y) + ptrdiff_t(topLeft.x) * 3;
+    const ptrdiff_t stride = target_->Stride();
+    for (int32_t r = 0; r < size.y; ++r, word += words, first -= stride) {
+        const uint64_t open = open_[size_t(r)];
+        const uint64_t penBits = outlineRows[size_t(r)] & open;
+        const uint64_t brushBits = insideRows[size_t(r)] & fillBits & ~penBits & open;
+        const uint64_t bits = penBits | brushBits;
+        word[0] |= bits << shift;
+        if (twoWords)
+            word[1] |= bits >> (64 - shift);
+        PlotBits(first, penBits, pen);
+        PlotBits(first, brushBits, brush);
     }
 }
 
