@@ -75,19 +75,6 @@ private:
     ptrdiff_t bit_;
 };
 
-// Bits at..at+count-1 of a row of the cover as bits 0..count-1, 1 <= count <= 64
-// (bits above them are whatever follows in the word). The next word is read
-// only when the bits asked for reach into it.
-uint64_t LoadBits(const uint64_t* row, int32_t at, int32_t count)
-{
-    const int32_t shift = at & 63;
-    const uint64_t* word = row + (at >> 6);
-    uint64_t bits = word[0] >> shift;
-    if (shift + count > 64)
-        bits |= word[1] << (64 - shift);
-    return bits;
-}
-
 // Sets bits at..at+count-1 of a row of the cover where `bits` 0..count-1 are set.
 void OrBits(uint64_t* row, int32_t at, int32_t count, uint64_t bits)
 {
@@ -266,11 +253,16 @@ void TCellCover::DrawTabled(const std::array<TPoint, 4>& corners, TPoint topLeft
 bool TCellCover::LoadOpen(TPoint topLeft, TPoint size)
 {
     const ptrdiff_t words = rowBits_ / 64;
-    const uint64_t* row = covered_.data() + ptrdiff_t(topLeft.y) * words;
+    const int32_t shift = topLeft.x & 63;
+    const bool twoWords = shift + size.x > 64;
+    const uint64_t* word = covered_.data() + ptrdiff_t(topLeft.y) * words + (topLeft.x >> 6);
     const uint64_t box = BitRange(0, size.x);
     uint64_t any = 0;
-    for (int32_t r = 0; r < size.y; ++r, row += words) {
-        open_[size_t(r)] = ~LoadBits(row, topLeft.x, size.x) & box;
+    for (int32_t r = 0; r < size.y; ++r, word += words) {
+        uint64_t covered = word[0] >> shift;
+        if (twoWords)
+            covered |= word[1] << (64 - shift);
+        open_[size_t(r)] = ~covered & box;
         any |= open_[size_t(r)];
     }
     return any != 0;
