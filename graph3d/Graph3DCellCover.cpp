@@ -248,46 +248,6 @@ void TCellCover::DrawTabled(const std::array<TPoint, 4>& corners, TPoint topLeft
     }
 }
 
-// The uncovered pixels of a small cell's box into open_, row by row; false
-// when there are none.
-bool TCellCover::LoadOpen(TPoint topLeft, TPoint size)
-{
-    const ptrdiff_t words = rowBits_ / 64;
-    const int32_t shift = topLeft.x & 63;
-    const bool twoWords = shift + size.x > 64;
-    const uint64_t* word = covered_.data() + ptrdiff_t(topLeft.y) * words + (topLeft.x >> 6);
-    const uint64_t box = BitRange(0, size.x);
-    uint64_t any = 0;
-    for (int32_t r = 0; r < size.y; ++r, word += words) {
-        uint64_t covered = word[0] >> shift;
-        if (twoWords)
-            covered |= word[1] << (64 - shift);
-        open_[size_t(r)] = ~covered & box;
-        any |= open_[size_t(r)];
-    }
-    return any != 0;
-}
-
-bool TCellCover::Draw(const std::array<TPoint, 4>& corners, bool fill, Bgr brush, Bgr pen)
-{
-    const auto& [a, b, c, d] = corners;
-    const int32_t left = std::min(std::min(a.x, b.x), std::min(c.x, d.x));
-    const int32_t right = std::max(std::max(a.x, b.x), std::max(c.x, d.x));
-    const int32_t top = std::min(std::min(a.y, b.y), std::min(c.y, d.y));
-    const int32_t bottom = std::max(std::max(a.y, b.y), std::max(c.y, d.y));
-    if (right - left < 64 && bottom - top < kMaskRows) {
-        const TPoint size{right - left + 1, bottom - top + 1};
-        if (!LoadOpen({left, top}, size))
-            return false;
-        if (size.x <= TCellEdgeTable::kReach + 1 && size.y <= TCellEdgeTable::kReach + 1)
-            DrawTabled(corners, {left, top}, size, fill, brush, pen);
-        else
-            DrawSmall(corners, {left, top}, size, fill, brush, pen);
-        return true;
-    }
-    return DrawLarge(corners, {left, top, right, bottom}, fill, brush, pen);
-}
-
 // A cell too large for the bits of DrawSmall, pixel by pixel; `box` holds its
 // corners (right and bottom inclusive).
 __attribute__((noinline)) bool TCellCover::DrawLarge(const std::array<TPoint, 4>& corners, TRect box, bool fill,
