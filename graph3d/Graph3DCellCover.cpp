@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 #include "graph3d/Graph3DCellWalk.h"
 
@@ -74,19 +75,6 @@ private:
     ptrdiff_t bit_;
 };
 
-// Bits at..at+count-1 of a row of the cover as bits 0..count-1, 1 <= count <= 64
-// (bits above them are whatever follows in the word). The next word is read
-// only when the bits asked for reach into it.
-uint64_t LoadBits(const uint64_t* row, int32_t at, int32_t count)
-{
-    const int32_t shift = at & 63;
-    const uint64_t* word = row + (at >> 6);
-    uint64_t bits = word[0] >> shift;
-    if (shift + count > 64)
-        bits |= word[1] << (64 - shift);
-    return bits;
-}
-
 // Sets bits at..at+count-1 of a row of the cover where `bits` 0..count-1 are set.
 void OrBits(uint64_t* row, int32_t at, int32_t count, uint64_t bits)
 {
@@ -95,6 +83,16 @@ void OrBits(uint64_t* row, int32_t at, int32_t count, uint64_t bits)
     word[0] |= bits << shift;
     if (shift + count > 64)
         word[1] |= bits >> (64 - shift);
+}
+
+// The masks of four rows, one in each lane.
+using TFourRows = uint32_t __attribute__((vector_size(16)));
+
+TFourRows LoadFourRows(const uint32_t* rows)
+{
+    TFourRows masks;
+    std::memcpy(&masks, rows, sizeof masks);
+    return masks;
 }
 
 // Writes `color` to the pixels of the set bits, bit b at pixel `first` + b.
@@ -159,6 +157,10 @@ inline void TCellCover::CoverSpan(int32_t y, int32_t from, int32_t to, Bgr color
 void TCellCover::DrawSmall(const std::array<TPoint, 4>& corners, TPoint topLeft, TPoint size, bool fill, Bgr brush,
                            Bgr pen)
 {
+    for (int32_t r = 0; r < size.y; ++r) {
+        outline_[size_t(r)] = 0;
+        inside_[size_t(r)] = 0;
+    }
     for (size_t i = 0; i < 4; ++i) {
         const TPoint from = corners[i];
         TMaskCursor cursor(outline_.data(), ptrdiff_t(from.y - topLeft.y) * 64 + (from.x - topLeft.x));
@@ -173,47 +175,77 @@ void TCellCover::DrawSmall(const std::array<TPoint, 4>& corners, TPoint topLeft,
         const uint64_t open = open_[size_t(r)];
         const uint64_t penBits = outline_[size_t(r)] & open;
         const uint64_t brushBits = inside_[size_t(r)] & ~outline_[size_t(r)] & open;
-        if ((penBits | brushBits) == 0)
-            continue;
-        OrBits(row, topLeft.x, size.x, penBits | brushBits);
-        uint8_t* first = target_->Row(topLeft.y + r) + ptrdiff_t(topLeft.x) * 3;
+        WriteRow(row, topLeft, size, r, penBits, brushBits, brush, pen);
+    }
+}
+
+// Writes row r of a small cell whose pixels are known as bits: the pen's and
+// the brush's, none of them covered yet; and covers them.
+inline void TCellCover::WriteRow(uint64_t* coverRow, TPoint topLeft, TPoint size, int32_t r, uint64_t penBits,
+                                 uint64_t brushBits, Bgr brush, Bgr pen)
+{
+    if ((penBits | brushBits) == 0)
+        return;
+    OrBits(coverRow, topLeft.x, size.x, penBits | brushBits);
+    uint8_t* first = target_->Row(topLeft.y + r) + ptrdiff_t(topLeft.x) * 3;
+    PlotBits(first, penBits, pen);
+    PlotBits(first, brushBits, brush);
+}
+
+// A cell of at most kReach + 1 pixels each way, whose uncovered pixels LoadOpen
+// has found: the outline and inside of four rows at a time gathered from the
+// table entries of its four edges, then written row by row like DrawSmall's.
+void TCellCover::DrawTabled(const std::array<TPoint, 4>& corners, TPoint topLeft, TPoint size, bool fill, Bgr brush,
+                            Bgr pen)
+{
+    // Edge i's masks for the cell's row r are outlines[i][r] and toggles[i][r];
+    // their bits move to the cell's by << shifts[i] >> kOrigin. Columns from
+    // kReach + 1 on fall off the 32 bits: no cell in the table reaches them.
+    std::array<const uint32_t*, 4> outlines;
+    std::array<const uint32_t*, 4> toggles;
+    std::array<int32_t, 4> shifts;
+    for (size_t i = 0; i < 4; ++i) {
+        const TPoint from = corners[i];
+        const TPoint to = corners[(i + 1) & 3];
+        const TCellEdgeTable::TEntry& entry = edges_->Entry(to.x - from.x, to.y - from.y);
+        const ptrdiff_t row = TCellEdgeTable::kOrigin - (from.y - topLeft.y);
+        outlines[i] = entry.outline.data() + row;
+        toggles[i] = entry.toggle.data() + row;
+        shifts[i] = from.x - topLeft.x;
+    }
+    // Rows up to the next multiple of four stay inside the entries: a cell
+    // has at most kReach + 1 rows.
+    std::array<uint32_t, TCellEdgeTable::kReach + 1> outlineRows;
+    std::array<uint32_t, TCellEdgeTable::kReach + 1> insideRows;
+    for (int32_t r = 0; r < size.y; r += 4) {
+        TFourRows outline{};
+        TFourRows inside{};
+        for (size_t i = 0; i < 4; ++i) {
+            outline |= (LoadFourRows(outlines[i] + r) << shifts[i]) >> TCellEdgeTable::kOrigin;
+            inside ^= (LoadFourRows(toggles[i] + r) << shifts[i]) >> TCellEdgeTable::kOrigin;
+        }
+        std::memcpy(outlineRows.data() + r, &outline, sizeof outline);
+        std::memcpy(insideRows.data() + r, &inside, sizeof inside);
+    }
+    // Row by row: the pixels and the cover's words move on by a constant step.
+    const uint32_t fillBits = fill ? ~uint32_t(0) : 0;
+    const ptrdiff_t words = rowBits_ / 64;
+    const int32_t shift = topLeft.x & 63;
+    const bool twoWords = shift + size.x > 64;
+    uint64_t* word = covered_.data() + ptrdiff_t(topLeft.y) * words + (topLeft.x >> 6);
+    uint8_t* first = target_->Row(topLeft.y) + ptrdiff_t(topLeft.x) * 3;
+    const ptrdiff_t stride = target_->Stride();
+    for (int32_t r = 0; r < size.y; ++r, word += words, first -= stride) {
+        const uint64_t open = open_[size_t(r)];
+        const uint64_t penBits = outlineRows[size_t(r)] & open;
+        const uint64_t brushBits = insideRows[size_t(r)] & fillBits & ~penBits & open;
+        const uint64_t bits = penBits | brushBits;
+        word[0] |= bits << shift;
+        if (twoWords)
+            word[1] |= bits >> (64 - shift);
         PlotBits(first, penBits, pen);
         PlotBits(first, brushBits, brush);
     }
-}
-
-// The uncovered pixels of a small cell's box into open_, row by row, and its
-// outline and inside cleared for DrawSmall; false when there are none.
-bool TCellCover::LoadOpen(TPoint topLeft, TPoint size)
-{
-    const ptrdiff_t words = rowBits_ / 64;
-    const uint64_t* row = covered_.data() + ptrdiff_t(topLeft.y) * words;
-    const uint64_t box = BitRange(0, size.x);
-    uint64_t any = 0;
-    for (int32_t r = 0; r < size.y; ++r, row += words) {
-        open_[size_t(r)] = ~LoadBits(row, topLeft.x, size.x) & box;
-        any |= open_[size_t(r)];
-        outline_[size_t(r)] = 0;
-        inside_[size_t(r)] = 0;
-    }
-    return any != 0;
-}
-
-bool TCellCover::Draw(const std::array<TPoint, 4>& corners, bool fill, Bgr brush, Bgr pen)
-{
-    const auto& [a, b, c, d] = corners;
-    const int32_t left = std::min(std::min(a.x, b.x), std::min(c.x, d.x));
-    const int32_t right = std::max(std::max(a.x, b.x), std::max(c.x, d.x));
-    const int32_t top = std::min(std::min(a.y, b.y), std::min(c.y, d.y));
-    const int32_t bottom = std::max(std::max(a.y, b.y), std::max(c.y, d.y));
-    if (right - left < 64 && bottom - top < kMaskRows) {
-        const TPoint size{right - left + 1, bottom - top + 1};
-        if (!LoadOpen({left, top}, size))
-            return false;
-        DrawSmall(corners, {left, top}, size, fill, brush, pen);
-        return true;
-    }
-    return DrawLarge(corners, {left, top, right, bottom}, fill, brush, pen);
 }
 
 // A cell too large for the bits of DrawSmall, pixel by pixel; `box` holds its

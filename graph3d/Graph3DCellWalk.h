@@ -87,22 +87,27 @@ void FillSpans(const std::array<TPoint, 4>& p, Span&& span)
     }
 }
 
-// Calls crossing(y, x) for every row y an edge of the cell crosses, with x its
-// edge's pixel there, edge by edge. By the even-odd rule the inside of a row
+// Calls crossing(y, x) for every row y the edge a-b crosses, with x the
+// edge's pixel there; ForEachCrossing does so for the cell's edges in turn. By the even-odd rule the inside of a row
 // is what lies right of an odd number of its crossings: toggling "x and every
 // pixel right of it" at each crossing leaves the spans of FillSpans.
 template <class Crossing>
+void ForEachEdgeCrossing(TPoint a, TPoint b, Crossing&& crossing)
+{
+    if (a.y == b.y)
+        return;  // a horizontal edge crosses no row
+    TEdge edge = StartEdge(a, b);
+    for (int32_t y = edge.firstRow; y < edge.endRow; ++y) {
+        crossing(y, edge.x);
+        edge.AdvanceIf(true);
+    }
+}
+
+template <class Crossing>
 void ForEachCrossing(const std::array<TPoint, 4>& p, Crossing&& crossing)
 {
-    for (size_t i = 0; i < 4; ++i) {
-        if (p[i].y == p[(i + 1) & 3].y)
-            continue;  // a horizontal edge crosses no row
-        TEdge edge = StartEdge(p[i], p[(i + 1) & 3]);
-        for (int32_t y = edge.firstRow; y < edge.endRow; ++y) {
-            crossing(y, edge.x);
-            edge.AdvanceIf(true);
-        }
-    }
+    for (size_t i = 0; i < 4; ++i)
+        ForEachEdgeCrossing(p[i], p[(i + 1) & 3], crossing);
 }
 
 // Walks the line rule's pixels from `from` up to but not including `to`: the

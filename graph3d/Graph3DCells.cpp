@@ -12,6 +12,11 @@
 
 #include "platform/raster/RoundHalfEven.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#include <xmmintrin.h>
+#endif
+
 void TTrapezeList::Clear()
 {
     points_.clear();
@@ -184,6 +189,59 @@ inline int32_t RoundHalfEvenSmall(double value)
     return below + int32_t((fraction > 0.5) | ((fraction == 0.5) & ((below & 1) != 0)));
 }
 
+#if defined(__SSE2__)
+// ProjectInRange's arithmetic two points at a time, in the same operations in
+// the same order, rounded by the processor's conversion (halves to even in its
+// default rounding mode); false when a value is not below 2^30 in magnitude or
+// is NaN, and the screen points are then left unfinished.
+bool ProjectPairs(const TViewTransform& view, const float* xs, const float* ys, const float* zs, float low, float high,
+                  size_t n, TPoint* screen)
+{
+    const __m128d sinTheta = _mm_set1_pd(view.SinTheta), cosTheta = _mm_set1_pd(view.CosTheta);
+    const __m128d sinPhi = _mm_set1_pd(view.SinPhi), cosPhi = _mm_set1_pd(view.CosPhi);
+    const __m128d scaleX = _mm_set1_pd(view.ScaleX), scaleY = _mm_set1_pd(view.ScaleY);
+    const __m128 lows = _mm_set1_ps(low), highs = _mm_set1_ps(high);
+    const __m128d limit = _mm_set1_pd(double(1 << 30));
+    const __m128d signless = _mm_castsi128_pd(_mm_set1_epi64x(INT64_MAX));
+    const __m128i origin = _mm_setr_epi32(view.Origin.x, view.Origin.y, view.Origin.x, view.Origin.y);
+    __m128d inside = _mm_castsi128_pd(_mm_set1_epi64x(-1));
+    const auto two = [](const float* at) { return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(at))); };
+    size_t p = 0;
+    for (; p + 2 <= n; p += 2) {
+        const __m128d x = _mm_cvtps_pd(two(xs + p));
+        const __m128d y = _mm_cvtps_pd(two(ys + p));
+        // z below low becomes low, above high high; NaN stays (the second
+        // operand is the result when one is NaN).
+        const __m128d z = _mm_cvtps_pd(_mm_min_ps(highs, _mm_max_ps(lows, two(zs + p))));
+        const __m128d right = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(x, sinTheta), _mm_mul_pd(y, cosTheta)), scaleX);
+        const __m128d up = _mm_mul_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_mul_pd(x, cosTheta), sinPhi),
+                                                            _mm_mul_pd(_mm_mul_pd(y, sinTheta), sinPhi)),
+                                                 _mm_mul_pd(z, cosPhi)),
+                                      scaleY);
+        inside = _mm_and_pd(inside,
+                            _mm_and_pd(_mm_cmplt_pd(_mm_and_pd(right, signless), limit),
+                                       _mm_cmplt_pd(_mm_and_pd(up, signless), limit)));
+        const __m128i xy =
+            _mm_unpacklo_epi32(_mm_cvtpd_epi32(right), _mm_sub_epi32(_mm_setzero_si128(), _mm_cvtpd_epi32(up)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(screen + p), _mm_add_epi32(origin, xy));
+    }
+    if (_mm_movemask_pd(inside) != 3)
+        return false;
+    for (; p < n; ++p) {
+        const double x = xs[p];
+        const double y = ys[p];
+        const double z = zs[p] < low ? low : (zs[p] > high ? high : zs[p]);
+        const double right = (x * view.SinTheta - y * view.CosTheta) * view.ScaleX;
+        const double up =
+            (x * view.CosTheta * view.SinPhi + y * view.SinTheta * view.SinPhi + z * view.CosPhi) * view.ScaleY;
+        if (!(std::abs(right) < double(1 << 30)) || !(std::abs(up) < double(1 << 30)))
+            return false;
+        screen[p] = {view.Origin.x + RoundHalfEvenSmall(right), view.Origin.y - RoundHalfEvenSmall(up)};
+    }
+    return true;
+}
+#endif
+
 }  // namespace
 
 // The arithmetic of TViewTransform::Project over the coordinates laid out axis
@@ -207,6 +265,10 @@ bool TTrapezeList::ProjectInRange(const TViewTransform& view, uint8_t clipMode, 
     const double scaleX = view.ScaleX, scaleY = view.ScaleY;
     const float low = clipMode == 1 ? clipLevel : -std::numeric_limits<float>::infinity();
     const float high = clipMode == 2 ? clipLevel : std::numeric_limits<float>::infinity();
+#if defined(__SSE2__)
+    if (_MM_GET_ROUNDING_MODE() == _MM_ROUND_NEAREST)
+        return ProjectPairs(view, xs, ys, zs, low, high, n, screenPoints_.data());
+#endif
     // Counts the values outside the range; NaN is outside too.
     int32_t outside = 0;
     for (size_t p = 0; p < n; ++p) {
@@ -224,7 +286,8 @@ bool TTrapezeList::ProjectInRange(const TViewTransform& view, uint8_t clipMode, 
     TPoint* __restrict screen = screenPoints_.data();
     const int32_t originX = view.Origin.x;
     const int32_t originY = view.Origin.y;
-    for (size_t p = 0; p < n; ++p)
+    size_t p = 0;
+    for (; p < n; ++p)
         screen[p] = {originX + RoundHalfEvenSmall(rights[p]), originY - RoundHalfEvenSmall(ups[p])};
     return true;
 }

@@ -82,7 +82,8 @@ TEST(Graph3DCellRaster, LeavesCellsReachingOutsideToTheCanvas)
 // them, over a picture already there: drawn nearest first over the cover, the
 // pixels are those of drawing them farthest first; hidden cells are skipped.
 // With and without the inside filled; small cells (laid out as bits, across
-// the words of the cover too) mixed with cells too wide or too tall for that.
+// the words of the cover too, from the table of short edges or walked) mixed
+// with cells too wide or too tall for that.
 TEST(Graph3DCellCover, NearestFirstGivesThePixelsOfFarthestFirst)
 {
     struct TCase {
@@ -95,6 +96,7 @@ TEST(Graph3DCellCover, NearestFirstGivesThePixelsOfFarthestFirst)
     const TCase cases[] = {
         {70, 50, 4, 600},      // small cells, one word boundary
         {200, 90, 6, 1500},    // small cells over three words
+        {120, 90, 8, 1500},    // cells up to 17 pixels: from the edge table and walked
         {200, 150, 40, 300},   // cells up to 80 pixels wide and high: both ways
     };
     // clang-format on

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <limits>
 #include <random>
 #include <stdexcept>
 
@@ -249,7 +250,7 @@ TEST(Graph3DProject, ClippingActsOnTheProjectionOnly)
 
 // Every point of a list lands on the pixel TViewTransform::Project gives the
 // clipped point, whatever the view: halves, views far off and huge values
-// (which take the careful way) alike; the bounds hold them all.
+// and NaN (which take the careful way) alike; the bounds hold them all.
 TEST(Graph3DProject, EveryPointAsTheViewProjectsIt)
 {
     std::mt19937 random(3);
@@ -267,6 +268,7 @@ TEST(Graph3DProject, EveryPointAsTheViewProjectsIt)
         {1.0f, {0, INT32_MIN + 3}, 1},
         {4e6f, {10, 10}, 1},              // values beyond the 32-bit range
         {0.5f, {300, 200}, 1e9f},
+        {0.5f, {300, 200}, std::numeric_limits<float>::quiet_NaN()},  // NaN heights
     };
     // clang-format on
     for (const TCase& c : cases) {
