@@ -29,7 +29,7 @@
 
 namespace {
 
-constexpr int32_t kWidth = 1920, kHeight = 1080, kFrames = 6;
+constexpr int32_t kWidth = 1920, kHeight = 1080, kFrames = 6, kVideoFrames = 48;
 
 enum TKind { kRawBgr, kFfv1Grey, kTiffGrey, kTiffGrey16 };
 
@@ -54,7 +54,12 @@ const std::string& RecordingFile(TKind kind)
         setup.Frames = kFrames;
         setup.Channels = sample.Channels;
         setup.Bits = sample.Bits;
-        const TExperiment experiment = MakeExperiment(setup);
+        TExperiment experiment = MakeExperiment(setup);
+        // A video is read as a stream: its frames repeated, so that the
+        // figure is the steady reading and not the rewind at its end.
+        if (kind == kFfv1Grey)
+            for (int32_t i = kFrames; i < kVideoFrames; ++i)
+                experiment.Frames.push_back(experiment.Frames[size_t(i % kFrames)]);
         file = QDir(dir.path()).filePath(sample.Name).toStdString();
         if (kind == kRawBgr)
             WriteVideo(file, "rawvideo", experiment);
