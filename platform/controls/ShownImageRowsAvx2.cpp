@@ -26,7 +26,9 @@ inline int32_t VectorPixels(int32_t count, size_t slack)
 
 // Long rows go straight to memory, past the caches: what is shown is read next
 // by the display server, not by this program, and a frame's worth of it would
-// only push the frame itself out of the caches.
+// only push the frame itself out of the caches. They are not drained row by
+// row (Drain, once for the area): a drain waits for memory, and the next row's
+// first store would wait for it.
 constexpr int32_t StreamPixels = 512;
 
 void Opaque(const uint8_t* bgr, uint32_t* out, int32_t count, size_t slack)
@@ -47,7 +49,6 @@ void Opaque(const uint8_t* bgr, uint32_t* out, int32_t count, size_t slack)
             _mm256_stream_si256(reinterpret_cast<__m256i*>(out + x), _mm256_or_si256(LoadPixels8(bgr + 3 * x), alpha));
         for (; x < count; ++x)
             streamOne(x);
-        _mm_sfence();
         return;
     }
     for (; x < vector; x += 8)
@@ -104,6 +105,11 @@ bool AnyMark(const uint8_t* bgr, uint32_t key, int32_t count, size_t slack)
     return false;
 }
 
+void Drain()
+{
+    _mm_sfence();
+}
+
 }  // namespace
 
-const ShownImageRows::TRowKernels ShownImageRows::Avx2Kernels{Opaque, Overlaid, Keyed, AnyMark};
+const ShownImageRows::TRowKernels ShownImageRows::Avx2Kernels{Opaque, Overlaid, Keyed, AnyMark, Drain};
