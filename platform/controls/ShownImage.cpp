@@ -91,6 +91,8 @@ void ComposeArea(const TBitmap& picture, const TBitmap* overlay, const TOverlayM
         if (x < right)
             opaque(x, right);
     }
+    if (rows.Drain != nullptr)
+        rows.Drain();
 }
 
 void KeyArea(const TBitmap& picture, const QRect& area, uchar* out, qsizetype outStride)

@@ -9,7 +9,8 @@
 // one of each input (the caller knows how much memory follows).
 namespace ShownImageRows {
 
-// out[i] = 0xFF000000 | pixel i.
+// out[i] = 0xFF000000 | pixel i. Long rows may be stored past the caches
+// (see Drain).
 using OpaqueRow = void (*)(const uint8_t* bgr, uint32_t* out, int32_t count, size_t slack);
 // out[i] = 0xFF000000 | (mark i unless it is the key, else pixel i); key is 0x00RRGGBB.
 using OverlaidRow = void (*)(const uint8_t* bgr, const uint8_t* marks, uint32_t key, uint32_t* out, int32_t count,
@@ -18,12 +19,18 @@ using OverlaidRow = void (*)(const uint8_t* bgr, const uint8_t* marks, uint32_t 
 using KeyedRow = void (*)(const uint8_t* bgr, uint32_t key, uint32_t* out, int32_t count, size_t slack);
 // Whether any of the pixels differs from the key.
 using AnyNotKey = bool (*)(const uint8_t* bgr, uint32_t key, int32_t count, size_t slack);
+// Orders the stores that went past the caches before every later store, so
+// that whoever is told of the pixels next (another thread, the display server)
+// finds them. Called once after the rows of an area, not after every row: a
+// drain waits until the streamed stores have reached memory.
+using DrainStores = void (*)();
 
 struct TRowKernels {
     OpaqueRow Opaque;
     OverlaidRow Overlaid;
     KeyedRow Keyed;
     AnyNotKey AnyMark;
+    DrainStores Drain = nullptr;  // null where no kernel streams
 };
 
 extern const TRowKernels PortableKernels;

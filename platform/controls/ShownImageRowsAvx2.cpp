@@ -26,7 +26,9 @@ inline int32_t VectorPixels(int32_t count, size_t slack)
 
 // Long rows go straight to memory, past the caches: what is shown is read next
 // by the display server, not by this program, and a frame's worth of it would
-// only push the frame itself out of the caches.
+// only push the frame itself out of the caches. They are not drained row by
+// row (Drain, once for the area): a drain waits for memory, and the next row's
+// first store would wait for it.
 constexpr int32_t StreamPixels = 512;
 
 void Opaque(const uint8_t* bgr, uint32_t* out, int32_t count, size_t slack)
@@ -35,19 +37,21 @@ void Opaque(const uint8_t* bgr, uint32_t* out, int32_t count, size_t slack)
     const int32_t vector = VectorPixels(count, slack);
     int32_t x = 0;
     if (vector >= StreamPixels) {
-        // Every store of the row streams, the odd pixels at both ends too: a
-        // cache line written partly through the caches and partly past them
-        // costs more than the whole line either way.
-        const auto streamOne = [&](int32_t i) {
-            _mm_stream_si32(reinterpret_cast<int*>(out + i), int(0xFF000000u | Bgr(bgr + 3 * i)));
-        };
-        for (; x < vector && (reinterpret_cast<uintptr_t>(out + x) & 31) != 0; ++x)
-            streamOne(x);
-        for (; x + 8 <= vector; x += 8)
+        // Only whole cache lines stream. The partly written lines at both ends
+        // of the row, whose other bytes are not this row's, go through the
+        // caches: a line streamed in part reaches memory in pieces, which
+        // costs more than reading it first. No line takes both kinds of store.
+        for (; x < count && (reinterpret_cast<uintptr_t>(out + x) & 63) != 0; ++x)
+            out[x] = 0xFF000000u | Bgr(bgr + 3 * x);
+        for (; x + 16 <= vector; x += 16) {
             _mm256_stream_si256(reinterpret_cast<__m256i*>(out + x), _mm256_or_si256(LoadPixels8(bgr + 3 * x), alpha));
+            _mm256_stream_si256(reinterpret_cast<__m256i*>(out + x + 8),
+                                _mm256_or_si256(LoadPixels8(bgr + 3 * (x + 8)), alpha));
+        }
+        for (; x + 8 <= vector; x += 8)
+            Store(out + x, _mm256_or_si256(LoadPixels8(bgr + 3 * x), alpha));
         for (; x < count; ++x)
-            streamOne(x);
-        _mm_sfence();
+            out[x] = 0xFF000000u | Bgr(bgr + 3 * x);
         return;
     }
     for (; x < vector; x += 8)
@@ -104,6 +108,11 @@ bool AnyMark(const uint8_t* bgr, uint32_t key, int32_t count, size_t slack)
     return false;
 }
 
+void Drain()
+{
+    _mm_sfence();
+}
+
 }  // namespace
 
-const ShownImageRows::TRowKernels ShownImageRows::Avx2Kernels{Opaque, Overlaid, Keyed, AnyMark};
+const ShownImageRows::TRowKernels ShownImageRows::Avx2Kernels{Opaque, Overlaid, Keyed, AnyMark, Drain};

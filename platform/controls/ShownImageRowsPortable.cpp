@@ -37,4 +37,4 @@ bool AnyMark(const uint8_t* bgr, uint32_t key, int32_t count, size_t)
 
 }  // namespace
 
-const ShownImageRows::TRowKernels ShownImageRows::PortableKernels{Opaque, Overlaid, Keyed, AnyMark};
+const ShownImageRows::TRowKernels ShownImageRows::PortableKernels{Opaque, Overlaid, Keyed, AnyMark, nullptr};

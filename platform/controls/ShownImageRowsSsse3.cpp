@@ -92,4 +92,4 @@ bool AnyMark(const uint8_t* bgr, uint32_t key, int32_t count, size_t slack)
 
 }  // namespace
 
-const ShownImageRows::TRowKernels ShownImageRows::Ssse3Kernels{Opaque, Overlaid, Keyed, AnyMark};
+const ShownImageRows::TRowKernels ShownImageRows::Ssse3Kernels{Opaque, Overlaid, Keyed, AnyMark, nullptr};

@@ -63,7 +63,7 @@ void Marks(TBitmap& overlay)
 
 // clang-format off
 const std::vector<std::pair<int32_t, int32_t>> kSizes = {{1, 1}, {2, 3}, {7, 3}, {11, 2}, {31, 4}, {33, 5},
-                                                        {64, 2}, {65, 7}, {100, 9}, {323, 6}};
+                                                        {64, 2}, {65, 7}, {100, 9}, {323, 6}, {517, 3}, {600, 2}};
 // clang-format on
 
 // Every test of the row kernels runs once per instruction set the processor has.
