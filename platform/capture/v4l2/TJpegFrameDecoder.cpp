@@ -4,6 +4,7 @@
 #include "platform/capture/FrameLayout.h"
 #include "platform/capture/v4l2/JpegRestartSplit.h"
 #include "platform/capture/v4l2/JpegRows.h"
+#include "platform/capture/v4l2/JpegYccRows.h"
 
 #include <climits>
 #include <cstring>
@@ -42,6 +43,11 @@ bool TJpegFrameDecoder::Decode(const uint8_t* data, size_t bytes, TFrameSize siz
             ClearPadding(size, frame);
             return true;
         }
+    }
+    if ((subsampling == TJSAMP_420 || subsampling == TJSAMP_422) && JpegYccRows::ActiveIsVector()) {
+        const TJpegPlaneDecoder::TResult result = planes_.Decode(data, bytes, size, frame);
+        if (result != TJpegPlaneDecoder::TResult::Declined)
+            return result == TJpegPlaneDecoder::TResult::Decoded;
     }
     // A warning (corrupt data the decoder read past) still leaves a whole picture.
     if (tjDecompress2(handle_.get(), data, static_cast<unsigned long>(bytes), frame, width, FrameStride(width), height,

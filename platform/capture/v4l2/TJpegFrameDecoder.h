@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include "platform/capture/TCaptureDevice.h"
+#include "platform/capture/v4l2/TJpegPlaneDecoder.h"
 #include "platform/capture/v4l2/TurboJpegHandle.h"
 
 #include <cstddef>
@@ -15,6 +16,9 @@ struct TJpegSplit;
 // smooth (triangle) chroma upsampling, the decoder's defaults, so frames are
 // the same bytes as a default libjpeg decode gives. Frames lacking Huffman
 // tables, as many USB cameras send them, decode with the standard tables.
+// Where vector kernels run, YCbCr frames of 4:2:0 and 4:2:2 chroma are
+// upsampled and converted by the program's own kernel (TJpegPlaneDecoder),
+// to the same bytes in one pass instead of libjpeg's two.
 //
 // A large frame with restart markers at the start of a row of MCUs near its
 // middle decodes in two halves at once, the bottom one on a second thread
@@ -36,6 +40,7 @@ private:
     bool DecodeHalves(const TJpegSplit& split, TFrameSize size, uint8_t* frame);
 
     TurboJpegHandle handle_;
+    TJpegPlaneDecoder planes_;
     // Where each half's rows go, and a row for each half's rows the frame
     // does not take.
     std::vector<uint8_t*> topRows_, bottomRows_;
