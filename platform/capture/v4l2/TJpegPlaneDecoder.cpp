@@ -110,9 +110,11 @@ TJpegPlaneDecoder::TResult TJpegPlaneDecoder::Decode(const uint8_t* data, size_t
     info.err = jpeg_std_error(&errors.Manager);
     errors.Manager.error_exit = JumpOnError;
     errors.Manager.output_message = Quiet;
+    // Set once the frame may be written to; volatile, as the jump reads it.
+    volatile bool writing = false;
     if (setjmp(errors.Jump) != 0) {
         jpeg_destroy_decompress(&info);
-        return TResult::Failed;
+        return writing ? TResult::Failed : TResult::Declined;
     }
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, data, static_cast<unsigned long>(bytes));
@@ -121,6 +123,7 @@ TJpegPlaneDecoder::TResult TJpegPlaneDecoder::Decode(const uint8_t* data, size_t
         return TResult::Declined;
     }
     info.raw_data_out = TRUE;
+    writing = true;
     jpeg_start_decompress(&info);
 
     // Each plane holds two whole rows of MCUs, as libjpeg writes them: the
@@ -154,9 +157,9 @@ TJpegPlaneDecoder::TResult TJpegPlaneDecoder::Decode(const uint8_t* data, size_t
         ConvertRows(planes, size, frame, converted, ready);
         converted = ready;
     }
+    // Whatever follows the last row of MCUs changes no pixel: it is not read
+    // (libjpeg's finish would, and fails on a frame cut off in transfer).
     const bool whole = converted == size.Height;
-    if (whole)
-        jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
     return whole ? TResult::Decoded : TResult::Failed;
 }
