@@ -2,7 +2,6 @@
 #pragma once
 #include "platform/capture/TCaptureDevice.h"
 #include "platform/capture/v4l2/TJpegPlaneDecoder.h"
-#include "platform/capture/v4l2/TurboJpegHandle.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +9,7 @@
 
 struct TJpegSplit;
 
-// Decodes a camera's JPEG frames (MJPEG) straight into the frame layout
+// Decodes a camera's JPEG frames (MJPEG) by libjpeg straight into the frame layout
 // (FrameLayout.h): the decoder writes the rows bottom-up at the frame's stride,
 // so no copy follows it. It uses libjpeg-turbo's exact integer DCT and its
 // smooth (triangle) chroma upsampling, the decoder's defaults, so frames are
@@ -26,8 +25,6 @@ struct TJpegSplit;
 // halves do not decode cleanly, decodes whole on the calling thread.
 class TJpegFrameDecoder {
 public:
-    TJpegFrameDecoder();
-
     // Decodes `data` into `frame` (FrameBytes(size) bytes). False when it is no
     // JPEG picture of exactly `size` or is damaged beyond what a decoder
     // reads past; `frame` may then hold part of a picture.
@@ -39,10 +36,10 @@ public:
 private:
     bool DecodeHalves(const TJpegSplit& split, TFrameSize size, uint8_t* frame);
 
-    TurboJpegHandle handle_;
     TJpegPlaneDecoder planes_;
     // Where each half's rows go, and a row for each half's rows the frame
     // does not take.
     std::vector<uint8_t*> topRows_, bottomRows_;
+    std::vector<uint8_t*> wholeRows_;  // the frame's rows, top one first
     std::vector<uint8_t> topSpare_, bottomSpare_;
 };

@@ -4,29 +4,12 @@
 #include "platform/capture/FrameLayout.h"
 #include "platform/capture/v4l2/JpegYccRows.h"
 
+#include "platform/capture/v4l2/TJpegJumpingErrors.h"
+
 #include <algorithm>
-#include <csetjmp>
-#include <cstdio>
 #include <cstring>
 
-#include <jpeglib.h>
-
 namespace {
-
-// libjpeg reports errors through its error manager, which must not return: it
-// jumps back to the decode. Warnings (damaged data read past) are counted and
-// the decode goes on, as TurboJPEG's does.
-struct TJumpingErrors {
-    jpeg_error_mgr Manager;
-    std::jmp_buf Jump;
-};
-
-[[noreturn]] void JumpOnError(j_common_ptr info)
-{
-    std::longjmp(reinterpret_cast<TJumpingErrors*>(info->err)->Jump, 1);
-}
-
-void Quiet(j_common_ptr) {}
 
 // Whether libjpeg would decode the picture by its smooth 2:1 upsampling of
 // both chroma planes across (4:2:2) or across and down (4:2:0), from YCbCr.
@@ -106,10 +89,8 @@ TJpegPlaneDecoder::TResult TJpegPlaneDecoder::Decode(const uint8_t* data, size_t
     if (data == nullptr || frame == nullptr || bytes == 0 || bytes > 0xFFFFFFFFu || FrameBytes(size) == 0)
         return TResult::Declined;
     jpeg_decompress_struct info{};
-    TJumpingErrors errors{};
-    info.err = jpeg_std_error(&errors.Manager);
-    errors.Manager.error_exit = JumpOnError;
-    errors.Manager.output_message = Quiet;
+    TJpegJumpingErrors errors{};
+    errors.Attach(info, false);
     // Set once the frame may be written to; volatile, as the jump reads it.
     volatile bool writing = false;
     if (setjmp(errors.Jump) != 0) {

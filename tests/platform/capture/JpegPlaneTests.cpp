@@ -8,6 +8,7 @@
 #include "tests/IsaTest.h"
 
 #include "platform/capture/FrameLayout.h"
+#include "platform/capture/v4l2/JpegRows.h"
 #include "platform/capture/v4l2/JpegYccRows.h"
 #include "platform/capture/v4l2/TJpegFrameDecoder.h"
 #include "platform/capture/v4l2/TJpegPlaneDecoder.h"
@@ -111,6 +112,19 @@ Bytes ByTurboJpeg(const Bytes& jpeg, TFrameSize size, bool& whole)
     return frame;
 }
 
+// libjpeg's own decode with its defaults, reading past damaged data, laid out
+// as a frame; `whole` tells whether it gave a whole picture. (TurboJPEG's
+// result cannot tell: it reports an error after a warning as a warning.)
+Bytes ByLibjpeg(const Bytes& jpeg, TFrameSize size, bool& whole)
+{
+    Bytes frame(FrameBytes(size), 0);
+    std::vector<uint8_t*> rows(size_t(size.Height));
+    for (int32_t y = 0; y < size.Height; ++y)
+        rows[size_t(y)] = frame.data() + size_t(size.Height - 1 - y) * size_t(FrameStride(size.Width));
+    whole = DecodeJpegRows(jpeg.data(), jpeg.size(), size.Width, size.Height, rows.data(), false);
+    return frame;
+}
+
 class JpegPlaneFrames : public TIsaTest {};
 
 // Sizes of one and of several rows of MCUs, with partial MCUs at the right and
@@ -137,9 +151,9 @@ TEST_P(JpegPlaneFrames, MatchTurboJpeg)
 }
 
 // A frame cut off in transfer or with bytes of its scan overwritten: where
-// TurboJPEG reads past the damage, the same picture; where it gives up, so
-// does the plane decoder.
-TEST_P(JpegPlaneFrames, DamagedFramesAsTurboJpeg)
+// libjpeg reads past the damage, the same picture; where it gives up, so does
+// the plane decoder.
+TEST_P(JpegPlaneFrames, DamagedFramesAsLibjpeg)
 {
     const TPicture picture{{131, 67}, TJSAMP_420};
     const Bytes jpeg = Encode(picture);
@@ -153,7 +167,7 @@ TEST_P(JpegPlaneFrames, DamagedFramesAsTurboJpeg)
     TJpegPlaneDecoder decoder;
     for (const Bytes& damaged : {cut, overwritten, markerInScan}) {
         bool whole = false;
-        const Bytes expected = ByTurboJpeg(damaged, picture.size, whole);
+        const Bytes expected = ByLibjpeg(damaged, picture.size, whole);
         Bytes frame(FrameBytes(picture.size), 0xAA);
         const TJpegPlaneDecoder::TResult result =
             decoder.Decode(damaged.data(), damaged.size(), picture.size, frame.data());
@@ -165,6 +179,82 @@ TEST_P(JpegPlaneFrames, DamagedFramesAsTurboJpeg)
     }
 }
 INSTANTIATE_TEST_SUITE_P(Isa, JpegPlaneFrames, AllIsas(), IsaTestName);
+
+// Frames with a few random bytes overwritten, anywhere from the headers to the
+// end: the plane decoder either declines (the headers no longer say a picture
+// it makes), or agrees with libjpeg on whether a whole picture came out and on
+// its bytes; so does the frame decoder on pictures it leaves to libjpeg.
+TEST(JpegPlaneDecoder, RandomDamageAsLibjpeg)
+{
+    std::mt19937 random(17);
+    TJpegPlaneDecoder planes;
+    TJpegFrameDecoder frames;
+    for (const TPicture& picture :
+         {TPicture{{75, 35}, TJSAMP_420}, TPicture{{69, 18}, TJSAMP_422}, TPicture{{45, 20}, TJSAMP_444}}) {
+        const Bytes jpeg = Encode(picture);
+        for (int round = 0; round < 150; ++round) {
+            Bytes damaged = jpeg;
+            for (int k = 0; k < 1 + round % 4; ++k)
+                damaged[random() % damaged.size()] = uint8_t(random());
+            bool whole = false;
+            const Bytes expected = ByLibjpeg(damaged, picture.size, whole);
+            Bytes frame(FrameBytes(picture.size), 0xAA);
+            bool decoded = false;
+            if (picture.subsampling == TJSAMP_444) {
+                decoded = frames.Decode(damaged.data(), damaged.size(), picture.size, frame.data());
+            } else {
+                const TJpegPlaneDecoder::TResult result =
+                    planes.Decode(damaged.data(), damaged.size(), picture.size, frame.data());
+                if (result == TJpegPlaneDecoder::TResult::Declined)
+                    continue;
+                decoded = result == TJpegPlaneDecoder::TResult::Decoded;
+            }
+            EXPECT_EQ(decoded, whole) << Name(picture) << ", round " << round;
+            if (whole && decoded) {
+                EXPECT_EQ(frame, expected) << Name(picture) << ", round " << round;
+            }
+        }
+    }
+}
+
+// Damage the decoder reads past (bytes before a marker), then damage it cannot
+// (a quantization table that is not there): the frame does not decode, by the
+// plane decoder (4:2:0) or by libjpeg (4:4:4).
+TEST(JpegFrameDecoder, AnErrorAfterAWarningFails)
+{
+    for (const int subsampling : {TJSAMP_420, TJSAMP_444}) {
+        const TPicture picture{{40, 32}, subsampling};
+        Bytes jpeg = Encode(picture);
+        size_t frameHeader = 2;
+        while (frameHeader + 1 < jpeg.size() && !(jpeg[frameHeader] == 0xFF && jpeg[frameHeader + 1] == 0xC0))
+            ++frameHeader;
+        ASSERT_LT(frameHeader + 18, jpeg.size());
+        jpeg[frameHeader + 18] = 3;  // the third component's quantization table
+        jpeg.insert(jpeg.begin() + std::ptrdiff_t(frameHeader), {0, 0, 0, 0});
+        TJpegFrameDecoder decoder;
+        Bytes frame(FrameBytes(picture.size), 0xAA);
+        EXPECT_FALSE(decoder.Decode(jpeg.data(), jpeg.size(), picture.size, frame.data())) << Name(picture);
+    }
+}
+
+// A frame whose headers cannot be read fails alone: the frames after it decode.
+TEST(JpegFrameDecoder, DecodesAfterUnreadableHeaders)
+{
+    for (const int subsampling : {TJSAMP_420, TJSAMP_444}) {
+        const TPicture picture{{40, 32}, subsampling};
+        const Bytes jpeg = Encode(picture);
+        Bytes broken(jpeg.begin(), jpeg.begin() + 120);
+        for (size_t i = 20; i < broken.size(); ++i)
+            broken[i] = uint8_t(i * 31);
+        TJpegFrameDecoder decoder;
+        Bytes frame(FrameBytes(picture.size), 0xAA);
+        EXPECT_FALSE(decoder.Decode(broken.data(), broken.size(), picture.size, frame.data())) << Name(picture);
+        bool whole = false;
+        const Bytes expected = ByTurboJpeg(jpeg, picture.size, whole);
+        EXPECT_TRUE(decoder.Decode(jpeg.data(), jpeg.size(), picture.size, frame.data())) << Name(picture);
+        EXPECT_EQ(frame, expected) << Name(picture);
+    }
+}
 
 // Pictures the kernels do not make as libjpeg would, or of another size, or no
 // picture, are declined and the frame is left as it was; the frame decoder
