@@ -34,23 +34,30 @@ bool TJpegFrameDecoder::Decode(const uint8_t* data, size_t bytes, TFrameSize siz
             return true;
         }
     }
-    if (JpegYccRows::ActiveIsVector()) {
-        const TJpegPlaneDecoder::TResult result = planes_.Decode(data, bytes, size, frame);
-        if (result != TJpegPlaneDecoder::TResult::Declined)
-            return result == TJpegPlaneDecoder::TResult::Decoded;
-    }
-    // By libjpeg itself, as TurboJPEG decodes but for two faults of its
-    // version here: it reports an error after a warning as a warning, so a
-    // failed decode looked whole, and after a header it could not read, its
-    // handle read no header again.
     const size_t stride = size_t(FrameStride(size.Width));
     wholeRows_.resize(size_t(size.Height));
     for (int32_t y = 0; y < size.Height; ++y)
         wholeRows_[size_t(y)] = frame + size_t(size.Height - 1 - y) * stride;
-    if (!DecodeJpegRows(data, bytes, size.Width, size.Height, wholeRows_.data(), false))
+    if (!DecodeRows(planes_, data, bytes, size, wholeRows_.data(), false))
         return false;
     ClearPadding(size, frame);
     return true;
+}
+
+// By the program's kernels where they run and take the picture, else by
+// libjpeg itself. Not by TurboJPEG, which decodes the same bytes, for two
+// faults of its version here: it reports an error after a warning as a
+// warning, so a failed decode looked whole, and after a header it could not
+// read, its handle read no header again.
+bool TJpegFrameDecoder::DecodeRows(TJpegPlaneDecoder& planes, const uint8_t* data, size_t bytes, TFrameSize size,
+                                   uint8_t* const* rows, bool stopOnWarning)
+{
+    if (JpegYccRows::ActiveIsVector()) {
+        const TJpegPlaneDecoder::TResult result = planes.Decode(data, bytes, size, rows, stopOnWarning);
+        if (result != TJpegPlaneDecoder::TResult::Declined)
+            return result == TJpegPlaneDecoder::TResult::Decoded;
+    }
+    return DecodeJpegRows(data, bytes, size.Width, size.Height, rows, stopOnWarning);
 }
 
 bool TJpegFrameDecoder::DecodeHalves(const TJpegSplit& split, TFrameSize size, uint8_t* frame)
@@ -71,14 +78,14 @@ bool TJpegFrameDecoder::DecodeHalves(const TJpegSplit& split, TFrameSize size, u
     std::thread worker;
     try {
         worker = std::thread([&] {
-            bottom = DecodeJpegRows(split.Bottom.data(), split.Bottom.size(), size.Width, bottomHeight,
-                                    bottomRows_.data(), true);
+            bottom = DecodeRows(bottomPlanes_, split.Bottom.data(), split.Bottom.size(), {size.Width, bottomHeight},
+                                bottomRows_.data(), true);
         });
     } catch (const std::system_error&) {
         return false;  // no thread to be had: the whole frame decodes here
     }
     const bool top =
-        DecodeJpegRows(split.Top.data(), split.Top.size(), size.Width, split.TopHeight, topRows_.data(), true);
+        DecodeRows(planes_, split.Top.data(), split.Top.size(), {size.Width, split.TopHeight}, topRows_.data(), true);
     worker.join();
     return top && bottom;
 }

@@ -15,9 +15,9 @@ struct TJpegSplit;
 // smooth (triangle) chroma upsampling, the decoder's defaults, so frames are
 // the same bytes as a default libjpeg decode gives. Frames lacking Huffman
 // tables, as many USB cameras send them, decode with the standard tables.
-// Where vector kernels run, YCbCr frames of 4:2:0 and 4:2:2 chroma are
-// upsampled and converted by the program's own kernel (TJpegPlaneDecoder),
-// to the same bytes in one pass instead of libjpeg's two.
+// Where vector kernels run, YCbCr frames (and halves) of 4:2:0 and 4:2:2
+// chroma are upsampled and converted by the program's own kernel
+// (TJpegPlaneDecoder), to the same bytes in one pass instead of libjpeg's two.
 //
 // A large frame with restart markers at the start of a row of MCUs near its
 // middle decodes in two halves at once, the bottom one on a second thread
@@ -35,8 +35,12 @@ public:
 
 private:
     bool DecodeHalves(const TJpegSplit& split, TFrameSize size, uint8_t* frame);
+    // A picture of `size` into `rows` (3 * width bytes each), false when it
+    // does not decode (or, with stopOnWarning, decodes with damage).
+    static bool DecodeRows(TJpegPlaneDecoder& planes, const uint8_t* data, size_t bytes, TFrameSize size,
+                           uint8_t* const* rows, bool stopOnWarning);
 
-    TJpegPlaneDecoder planes_;
+    TJpegPlaneDecoder planes_, bottomPlanes_;  // the second for a bottom half on its own thread
     // Where each half's rows go, and a row for each half's rows the frame
     // does not take.
     std::vector<uint8_t*> topRows_, bottomRows_;

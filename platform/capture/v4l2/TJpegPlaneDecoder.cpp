@@ -7,7 +7,6 @@
 #include "platform/capture/v4l2/TJpegJumpingErrors.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
@@ -40,12 +39,10 @@ struct TPlaneRows {
     static constexpr int32_t ChromaRing = 2 * DCTSIZE;
 };
 
-// Output rows first .. last - 1 into the frame, bottom-up.
-void ConvertRows(const TPlaneRows& planes, TFrameSize size, uint8_t* frame, int32_t first, int32_t last)
+// Output rows first .. last - 1, `width` pixels each.
+void ConvertRows(const TPlaneRows& planes, int32_t width, uint8_t* const* rows, int32_t first, int32_t last)
 {
     const JpegYccRows::TRow row = JpegYccRows::Active().Row;
-    const size_t stride = size_t(FrameStride(size.Width));
-    const size_t pixelBytes = size_t(size.Width) * 3;
     const bool halvedDown = planes.Vertical == 2;
     for (int32_t y = first; y < last; ++y) {
         const int32_t near = y / planes.Vertical;
@@ -63,9 +60,7 @@ void ConvertRows(const TPlaneRows& planes, TFrameSize size, uint8_t* frame, int3
                                     planes.ChromaWidth,
                                     halvedDown ? JpegYccRows::kHalvedBothWaysLeft : JpegYccRows::kHalvedAcrossLeft,
                                     halvedDown ? JpegYccRows::kHalvedBothWaysRight : JpegYccRows::kHalvedAcrossRight};
-        uint8_t* out = frame + size_t(size.Height - 1 - y) * stride;
-        row(planes.Luma[y % planes.LumaRing()], chroma, out, size.Width);
-        std::memset(out + pixelBytes, 0, stride - pixelBytes);
+        row(planes.Luma[y % planes.LumaRing()], chroma, rows[y], width);
     }
 }
 
@@ -84,14 +79,15 @@ void TJpegPlaneDecoder::TPlane::Resize(size_t stride, size_t rows)
 
 // Nothing here has a destructor: the jump leaves only libjpeg's own state,
 // which jpeg_destroy_decompress frees.
-TJpegPlaneDecoder::TResult TJpegPlaneDecoder::Decode(const uint8_t* data, size_t bytes, TFrameSize size, uint8_t* frame)
+TJpegPlaneDecoder::TResult TJpegPlaneDecoder::Decode(const uint8_t* data, size_t bytes, TFrameSize size,
+                                                     uint8_t* const* rows, bool stopOnWarning)
 {
-    if (data == nullptr || frame == nullptr || bytes == 0 || bytes > 0xFFFFFFFFu || FrameBytes(size) == 0)
+    if (data == nullptr || rows == nullptr || bytes == 0 || bytes > 0xFFFFFFFFu || FrameBytes(size) == 0)
         return TResult::Declined;
     jpeg_decompress_struct info{};
     TJpegJumpingErrors errors{};
-    errors.Attach(info, false);
-    // Set once the frame may be written to; volatile, as the jump reads it.
+    errors.Attach(info, stopOnWarning);
+    // Set once rows may be written to; volatile, as the jump reads it.
     volatile bool writing = false;
     if (setjmp(errors.Jump) != 0) {
         jpeg_destroy_decompress(&info);
@@ -135,7 +131,7 @@ TJpegPlaneDecoder::TResult TJpegPlaneDecoder::Decode(const uint8_t* data, size_t
             break;
         const bool last = info.output_scanline >= info.output_height;
         const int32_t ready = last ? size.Height : int32_t(info.output_scanline) - (vertical - 1);
-        ConvertRows(planes, size, frame, converted, ready);
+        ConvertRows(planes, size.Width, rows, converted, ready);
         converted = ready;
     }
     // Whatever follows the last row of MCUs changes no pixel: it is not read

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -125,6 +126,21 @@ Bytes ByLibjpeg(const Bytes& jpeg, TFrameSize size, bool& whole)
     return frame;
 }
 
+// The plane decoder into a frame: bottom-up rows, the padding cleared after
+// a decode, as the frame decoder lays them out.
+TJpegPlaneDecoder::TResult ByPlanes(TJpegPlaneDecoder& decoder, const Bytes& jpeg, TFrameSize size, Bytes& frame)
+{
+    const size_t stride = size_t(FrameStride(size.Width));
+    std::vector<uint8_t*> rows(size_t(size.Height));
+    for (int32_t y = 0; y < size.Height; ++y)
+        rows[size_t(y)] = frame.data() + size_t(size.Height - 1 - y) * stride;
+    const TJpegPlaneDecoder::TResult result = decoder.Decode(jpeg.data(), jpeg.size(), size, rows.data(), false);
+    if (result != TJpegPlaneDecoder::TResult::Declined)
+        for (uint8_t* row : rows)
+            std::fill(row + 3 * size.Width, row + stride, 0);
+    return result;
+}
+
 class JpegPlaneFrames : public TIsaTest {};
 
 // Sizes of one and of several rows of MCUs, with partial MCUs at the right and
@@ -144,8 +160,7 @@ TEST_P(JpegPlaneFrames, MatchTurboJpeg)
         const Bytes expected = ByTurboJpeg(jpeg, p.size, whole);
         ASSERT_TRUE(whole) << Name(p);
         Bytes frame(FrameBytes(p.size), 0xAA);
-        EXPECT_EQ(decoder.Decode(jpeg.data(), jpeg.size(), p.size, frame.data()), TJpegPlaneDecoder::TResult::Decoded)
-            << Name(p);
+        EXPECT_EQ(ByPlanes(decoder, jpeg, p.size, frame), TJpegPlaneDecoder::TResult::Decoded) << Name(p);
         EXPECT_EQ(frame, expected) << Name(p);
     }
 }
@@ -169,8 +184,7 @@ TEST_P(JpegPlaneFrames, DamagedFramesAsLibjpeg)
         bool whole = false;
         const Bytes expected = ByLibjpeg(damaged, picture.size, whole);
         Bytes frame(FrameBytes(picture.size), 0xAA);
-        const TJpegPlaneDecoder::TResult result =
-            decoder.Decode(damaged.data(), damaged.size(), picture.size, frame.data());
+        const TJpegPlaneDecoder::TResult result = ByPlanes(decoder, damaged, picture.size, frame);
         EXPECT_EQ(result, whole ? TJpegPlaneDecoder::TResult::Decoded : TJpegPlaneDecoder::TResult::Failed)
             << damaged.size() << " bytes";
         if (whole) {
@@ -203,8 +217,7 @@ TEST(JpegPlaneDecoder, RandomDamageAsLibjpeg)
             if (picture.subsampling == TJSAMP_444) {
                 decoded = frames.Decode(damaged.data(), damaged.size(), picture.size, frame.data());
             } else {
-                const TJpegPlaneDecoder::TResult result =
-                    planes.Decode(damaged.data(), damaged.size(), picture.size, frame.data());
+                const TJpegPlaneDecoder::TResult result = ByPlanes(planes, damaged, picture.size, frame);
                 if (result == TJpegPlaneDecoder::TResult::Declined)
                     continue;
                 decoded = result == TJpegPlaneDecoder::TResult::Decoded;
@@ -284,9 +297,7 @@ TEST(JpegPlaneDecoder, DeclinesOtherPictures)
     for (const TCase& c : cases) {
         const Bytes untouched(FrameBytes(c.size), 0xAA);
         Bytes frame = untouched;
-        EXPECT_EQ(planes.Decode(c.jpeg.data(), c.jpeg.size(), c.size, frame.data()),
-                  TJpegPlaneDecoder::TResult::Declined)
-            << c.what;
+        EXPECT_EQ(ByPlanes(planes, c.jpeg, c.size, frame), TJpegPlaneDecoder::TResult::Declined) << c.what;
         EXPECT_EQ(frame, untouched) << c.what;
         if (c.otherKind) {
             bool whole = false;
