@@ -5,6 +5,7 @@
 // its defaults, on odd sizes, saturated colours and damaged data, on every
 // instruction set; pictures of other kinds are declined untouched.
 #include "FakeV4l2Io.h"
+#include "TurboJpegHandle.h"
 #include "tests/IsaTest.h"
 
 #include "platform/capture/FrameLayout.h"
@@ -12,7 +13,6 @@
 #include "platform/capture/v4l2/JpegYccRows.h"
 #include "platform/capture/v4l2/TJpegFrameDecoder.h"
 #include "platform/capture/v4l2/TJpegPlaneDecoder.h"
-#include "platform/capture/v4l2/TurboJpegHandle.h"
 
 #include <gtest/gtest.h>
 

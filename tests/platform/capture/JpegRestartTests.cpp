@@ -5,12 +5,12 @@
 // odd sizes; pictures that cannot be split, or whose halves are damaged,
 // decode whole as before.
 #include "FakeV4l2Io.h"
+#include "TurboJpegHandle.h"
 
 #include "platform/capture/FrameLayout.h"
 #include "platform/capture/v4l2/JpegRestartSplit.h"
 #include "platform/capture/v4l2/JpegRows.h"
 #include "platform/capture/v4l2/TJpegFrameDecoder.h"
-#include "platform/capture/v4l2/TurboJpegHandle.h"
 
 #include <gtest/gtest.h>
 
