@@ -39,6 +39,7 @@ struct Avx2 {
         return _mm256_srai_epi32(v, N);
     }
     static V MulHigh16(V a, V b) { return _mm256_mulhi_epi16(a, b); }
+    static V MulHighRounded16(V a, V b) { return _mm256_mulhrs_epi16(a, b); }
     static V MultiplyAdd16(V a, V b) { return _mm256_madd_epi16(a, b); }
     static V UnpackLow8(V a, V b) { return _mm256_unpacklo_epi8(a, b); }
     static V UnpackHigh8(V a, V b) { return _mm256_unpackhi_epi8(a, b); }

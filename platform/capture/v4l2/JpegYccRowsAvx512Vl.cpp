@@ -48,6 +48,7 @@ struct Avx512 {
         return _mm512_srai_epi32(v, N);
     }
     static V MulHigh16(V a, V b) { return _mm512_mulhi_epi16(a, b); }
+    static V MulHighRounded16(V a, V b) { return _mm512_mulhrs_epi16(a, b); }
     static V MultiplyAdd16(V a, V b) { return _mm512_madd_epi16(a, b); }
     static V UnpackLow8(V a, V b) { return _mm512_unpacklo_epi8(a, b); }
     static V UnpackHigh8(V a, V b) { return _mm512_unpackhi_epi8(a, b); }

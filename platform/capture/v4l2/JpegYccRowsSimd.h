@@ -9,6 +9,7 @@
 // R provides: V; Chroma; Widen (R::Chroma bytes to 16-bit lanes); Load (the
 // register's bytes); Zero; Splat16; Splat32; Add16; Sub16; ShiftRight16<n>
 // (logical); ShiftArith16<n>; ShiftArith32<n>; MulHigh16 (signed);
+// MulHighRounded16 (pmulhrsw);
 // MultiplyAdd16 (pmaddwd); Add32; UnpackLow8/16 and UnpackHigh8/16 (within
 // 128-bit lanes); Packs32; PackUnsigned16; Shuffle8 (pshufb); Or3; Table16
 // (a 16-byte table in every 128-bit lane); StoreLanes (128-bit lane k to
@@ -74,7 +75,8 @@ inline TChannels<R> Colour(typename R::V luma, typename R::V cb, typename R::V c
     const V centre = R::Splat16(128);
     const V b = R::Sub16(cb, centre);
     const V r = R::Sub16(cr, centre);
-    const V blue = R::Add16(R::Add16(b, b), ScaledRounded<R>(b, -14942));
+    // (-14942 b + 32768) >> 16 is (-7471 b + 16384) >> 15, pmulhrsw's rounding.
+    const V blue = R::Add16(R::Add16(b, b), R::MulHighRounded16(b, R::Splat16(-7471)));
     const V red = R::Add16(r, ScaledRounded<R>(r, 26345));
     // Green in 32-bit lanes: -22554 b + 18734 r of each (b, r) pair.
     const V factors = R::Splat32(int32_t((uint32_t(18734) << 16) | uint16_t(-22554)));
