@@ -134,9 +134,12 @@ TJpegPlaneDecoder::TResult TJpegPlaneDecoder::Decode(const uint8_t* data, size_t
         ConvertRows(planes, size.Width, rows, converted, ready);
         converted = ready;
     }
-    // Whatever follows the last row of MCUs changes no pixel: it is not read
-    // (libjpeg's finish would, and fails on a frame cut off in transfer).
+    // Reading on to the end marker only looks for damage past the last row,
+    // which changes no pixel: where warnings are read past, it is left out
+    // (it fails on a frame cut off in transfer), as in DecodeJpegRows.
     const bool whole = converted == size.Height;
+    if (whole && stopOnWarning)
+        jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
     return whole ? TResult::Decoded : TResult::Failed;
 }
