@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A 1920 x 1080 camera stream through the real conversion path, as the V4L2
 // backend calls it, to the frame in the frame layout: the program's own YUYV
-// kernel and TurboJPEG; the ...Libv4lconvert benchmarks take the path the
-// backend took before: libv4lconvert to top-down BGR24, then the frame laid out
-// bottom-up by a copy. Each benchmark also reports
+// kernel, and libjpeg with the program's JPEG colour kernel; the
+// ...Libv4lconvert benchmarks take the path the backend took before:
+// libv4lconvert to top-down BGR24, then the frame laid out bottom-up by a copy.
+// The MJPEG frame is the picture below at quality 85, 4:2:0: 238 kB, within
+// the 100-400 kB a frame that webcams send at 1920 x 1080 and 30 fps. Each benchmark also reports
 // x_memcpy, its time as a multiple of a memcpy of the decoded frame, and
 // core_at_30fps, the share of one core that 30 such frames a second take.
 //

@@ -4,16 +4,13 @@
 #include "platform/capture/FrameLayout.h"
 #include "platform/capture/v4l2/JpegRestartSplit.h"
 #include "platform/capture/v4l2/JpegRows.h"
+#include "platform/capture/v4l2/JpegYccRows.h"
 
-#include <climits>
 #include <cstring>
 #include <system_error>
 #include <thread>
 
 namespace {
-// Bottom-up rows; no other flag: the accurate DCT and smooth upsampling.
-constexpr int kDecodeFlags = TJFLAG_BOTTOMUP;
-
 void ClearPadding(TFrameSize size, uint8_t* frame)
 {
     const size_t pixelBytes = size_t(size.Width) * 3;
@@ -25,31 +22,42 @@ void ClearPadding(TFrameSize size, uint8_t* frame)
 }
 }  // namespace
 
-TJpegFrameDecoder::TJpegFrameDecoder() : handle_(tjInitDecompress()) {}
-
 bool TJpegFrameDecoder::Decode(const uint8_t* data, size_t bytes, TFrameSize size, uint8_t* frame)
 {
-    if (!handle_ || bytes == 0 || bytes > ULONG_MAX || FrameBytes(size) == 0)
+    // The halves' rows are placed by the frame's size, which the picture must have.
+    if (FrameBytes(size) == 0 || !IsJpegOfSize(data, bytes, size.Width, size.Height))
         return false;
-    int width = 0, height = 0, subsampling = 0, colourspace = 0;
-    if (tjDecompressHeader3(handle_.get(), data, static_cast<unsigned long>(bytes), &width, &height, &subsampling,
-                            &colourspace) != 0 ||
-        width != size.Width || height != size.Height)
-        return false;
-    if (int64_t(width) * height >= SplitPixels && std::thread::hardware_concurrency() > 1) {
+    if (int64_t(size.Width) * size.Height >= SplitPixels && std::thread::hardware_concurrency() > 1) {
         const std::optional<TJpegSplit> split = SplitAtRestart(data, bytes);
         if (split && DecodeHalves(*split, size, frame)) {
             ClearPadding(size, frame);
             return true;
         }
     }
-    // A warning (corrupt data the decoder read past) still leaves a whole picture.
-    if (tjDecompress2(handle_.get(), data, static_cast<unsigned long>(bytes), frame, width, FrameStride(width), height,
-                      TJPF_BGR, kDecodeFlags) != 0 &&
-        tjGetErrorCode(handle_.get()) != TJERR_WARNING)
+    const size_t stride = size_t(FrameStride(size.Width));
+    wholeRows_.resize(size_t(size.Height));
+    for (int32_t y = 0; y < size.Height; ++y)
+        wholeRows_[size_t(y)] = frame + size_t(size.Height - 1 - y) * stride;
+    if (!DecodeRows(planes_, data, bytes, size, wholeRows_.data(), false))
         return false;
     ClearPadding(size, frame);
     return true;
+}
+
+// By the program's kernels where they run and take the picture, else by
+// libjpeg itself. Not by TurboJPEG, which decodes the same bytes, for two
+// faults of its version here: it reports an error after a warning as a
+// warning, so a failed decode looked whole, and after a header it could not
+// read, its handle read no header again.
+bool TJpegFrameDecoder::DecodeRows(TJpegPlaneDecoder& planes, const uint8_t* data, size_t bytes, TFrameSize size,
+                                   uint8_t* const* rows, bool stopOnWarning)
+{
+    if (JpegYccRows::ActiveIsVector()) {
+        const TJpegPlaneDecoder::TResult result = planes.Decode(data, bytes, size, rows, stopOnWarning);
+        if (result != TJpegPlaneDecoder::TResult::Declined)
+            return result == TJpegPlaneDecoder::TResult::Decoded;
+    }
+    return DecodeJpegRows(data, bytes, size.Width, size.Height, rows, stopOnWarning);
 }
 
 bool TJpegFrameDecoder::DecodeHalves(const TJpegSplit& split, TFrameSize size, uint8_t* frame)
@@ -70,13 +78,14 @@ bool TJpegFrameDecoder::DecodeHalves(const TJpegSplit& split, TFrameSize size, u
     std::thread worker;
     try {
         worker = std::thread([&] {
-            bottom =
-                DecodeJpegRows(split.Bottom.data(), split.Bottom.size(), size.Width, bottomHeight, bottomRows_.data());
+            bottom = DecodeRows(bottomPlanes_, split.Bottom.data(), split.Bottom.size(), {size.Width, bottomHeight},
+                                bottomRows_.data(), true);
         });
     } catch (const std::system_error&) {
         return false;  // no thread to be had: the whole frame decodes here
     }
-    const bool top = DecodeJpegRows(split.Top.data(), split.Top.size(), size.Width, split.TopHeight, topRows_.data());
+    const bool top =
+        DecodeRows(planes_, split.Top.data(), split.Top.size(), {size.Width, split.TopHeight}, topRows_.data(), true);
     worker.join();
     return top && bottom;
 }

@@ -127,7 +127,7 @@ bool TV4l2Converter::ConvertToFrame(const v4l2_format& source, const uint8_t* da
         const uint32_t line = pix.bytesperline != 0 ? pix.bytesperline : 4 * ((pix.width + 1) / 2);
         return YuyvToFrame(data, size, line, frameSize, frame);
     }
-    // A frame TurboJPEG turns down goes to libv4lconvert, which may still read it.
+    // A frame the JPEG decoder turns down goes to libv4lconvert, which may still read it.
     if (IsJpegFormat(pix.pixelformat) && jpeg_.Decode(data, size, frameSize, frame))
         return true;
     topDown_.resize(size_t(pix.width) * pix.height * 3);

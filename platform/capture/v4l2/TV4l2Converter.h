@@ -15,8 +15,8 @@ struct v4lconvert_data;
 // libv4lconvert for one open node, reaching the device through the node's own
 // calls (so tests can fake it): picks the device format to capture in and turns
 // each frame into packed BGR24. The formats cameras stream at high rates, YUYV
-// and MJPEG, are converted by the program's own SIMD kernel and by TurboJPEG
-// straight into the frame layout instead, to the same bytes.
+// and MJPEG, are converted by the program's own SIMD kernel and by libjpeg
+// (TJpegFrameDecoder) straight into the frame layout instead, to the same bytes.
 class TV4l2Converter {
 public:
     ~TV4l2Converter();

@@ -5,21 +5,10 @@
 
 #include <array>
 
+#include "platform/capture/v4l2/BgrInterleave.h"
 #include "platform/capture/v4l2/YuyvRows.h"
 
 namespace {
-
-// A byte shuffle that spreads 16 bytes of one channel over its places in the
-// 16 output bytes starting at byte `first` of 48 (three channels a pixel).
-constexpr std::array<int8_t, 16> InterleaveMask(int first, int channel)
-{
-    std::array<int8_t, 16> mask{};
-    for (int i = 0; i < 16; ++i) {
-        const int byte = first + i;
-        mask[size_t(i)] = int8_t(byte % 3 == channel ? byte / 3 : -1);
-    }
-    return mask;
-}
 
 inline __m128i Load(const std::array<int8_t, 16>& mask)
 {
@@ -63,15 +52,10 @@ inline void SixteenPixels(const uint8_t* yuyv, uint8_t* bgr)
         _mm_packus_epi16(_mm_sub_epi16(lumaLow, termsLow.Green), _mm_sub_epi16(lumaHigh, termsHigh.Green));
     const __m128i red = _mm_packus_epi16(_mm_add_epi16(lumaLow, termsLow.Red), _mm_add_epi16(lumaHigh, termsHigh.Red));
 
-    static constexpr std::array<std::array<int8_t, 16>, 9> masks{
-        InterleaveMask(0, 0),  InterleaveMask(0, 1),  InterleaveMask(0, 2),
-        InterleaveMask(16, 0), InterleaveMask(16, 1), InterleaveMask(16, 2),
-        InterleaveMask(32, 0), InterleaveMask(32, 1), InterleaveMask(32, 2),
-    };
     for (size_t part = 0; part < 3; ++part) {
-        const __m128i out = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(blue, Load(masks[3 * part])),
-                                                      _mm_shuffle_epi8(green, Load(masks[3 * part + 1]))),
-                                         _mm_shuffle_epi8(red, Load(masks[3 * part + 2])));
+        const __m128i out = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(blue, Load(kInterleaveMasks[3 * part])),
+                                                      _mm_shuffle_epi8(green, Load(kInterleaveMasks[3 * part + 1]))),
+                                         _mm_shuffle_epi8(red, Load(kInterleaveMasks[3 * part + 2])));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(bgr + 16 * part), out);
     }
 }

@@ -5,12 +5,12 @@
 // odd sizes; pictures that cannot be split, or whose halves are damaged,
 // decode whole as before.
 #include "FakeV4l2Io.h"
+#include "TurboJpegHandle.h"
 
 #include "platform/capture/FrameLayout.h"
 #include "platform/capture/v4l2/JpegRestartSplit.h"
 #include "platform/capture/v4l2/JpegRows.h"
 #include "platform/capture/v4l2/TJpegFrameDecoder.h"
-#include "platform/capture/v4l2/TurboJpegHandle.h"
 
 #include <gtest/gtest.h>
 
@@ -81,8 +81,9 @@ Bytes FromHalves(const TJpegSplit& split, int32_t width, int32_t height)
     for (size_t y = 0; y < bottom.size(); ++y)
         bottom[y] =
             int32_t(y) < split.BottomSkippedRows ? spare.data() : &bgr[(size_t(split.BottomFirstRow) + y) * rowBytes];
-    EXPECT_TRUE(DecodeJpegRows(split.Top.data(), split.Top.size(), width, split.TopHeight, top.data()));
-    EXPECT_TRUE(DecodeJpegRows(split.Bottom.data(), split.Bottom.size(), width, int32_t(bottom.size()), bottom.data()));
+    EXPECT_TRUE(DecodeJpegRows(split.Top.data(), split.Top.size(), width, split.TopHeight, top.data(), true));
+    EXPECT_TRUE(
+        DecodeJpegRows(split.Bottom.data(), split.Bottom.size(), width, int32_t(bottom.size()), bottom.data(), true));
     EXPECT_EQ(split.TopRows, split.BottomFirstRow + split.BottomSkippedRows) << "the halves meet";
     return bgr;
 }

@@ -3,11 +3,11 @@
 // TurboJPEG, straight into the frame layout: the same bytes as libv4lconvert's
 // conversion laid out afterwards, on every instruction set and on odd sizes.
 #include "FakeV4l2Io.h"
+#include "TurboJpegHandle.h"
 #include "tests/IsaTest.h"
 
 #include "platform/capture/FrameLayout.h"
 #include "platform/capture/v4l2/TV4l2Converter.h"
-#include "platform/capture/v4l2/TurboJpegHandle.h"
 #include "platform/capture/v4l2/YuyvRows.h"
 #include "platform/capture/v4l2/YuyvToFrame.h"
 
