@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <cmath>
 #include <cstdint>
 #include <span>
@@ -25,6 +26,7 @@
 #include "platform/controls/TImage.h"
 #include "platform/raster/RoundHalfEven.h"
 #include "platform/raster/TChangeBatch.h"
+#include "platform/raster/TColumnSpans.h"
 #include "video/VideoImageFrm.h"
 
 namespace {
@@ -170,16 +172,7 @@ void TSearchBrown::ProcessFrame(QObject*, TVideoImageForm* Form)
         Track.push_back(p);
         DrawTrajectory(overlay);
     }
-    const uint64_t largest = UpdateMsd();
-    {
-        // The curves cross the whole chart: what they changed is shown again
-        // tile by tile, cleared and new, not as boxes around them.
-        const THeldChangeNotices held(ChartImage->Picture());
-        DrawChart(largest);
-    }
-    chartShown_.Unite(chartDrawn_);
-    ChartImage->ShowChanged(chartShown_);
-    chartShown_.Clear();
+    DrawChart(UpdateMsd());
     Measure(Form, first ? TRect{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX} : work, p);
     Measured();
 }
@@ -319,81 +312,105 @@ uint64_t TSearchBrown::UpdateMsd()
     return largest;
 }
 
-// After a fill every pixel of the chart has the brush colour, and all drawing
-// since marked its tiles in chartDrawn_: while the rectangle and the colour
-// stay, filling those tiles leaves the chart as filling all of it would, at
-// the cost of the curves rather than of the whole chart.
-void TSearchBrown::ClearChart(const TRect& all)
-{
-    TBitmap& chart = ChartImage->Picture();
-    TCanvas& canvas = chart.Canvas();
-    const bool plainFill = canvas.Brush.Style == bsSolid && !canvas.Brush.Color.IsSystem();
-    const TRect bitmap{0, 0, chart.Width(), chart.Height()};
-    if (plainFill && chartCleared_ == all && clearedColor_ == canvas.Brush.Color && clearedBitmap_ == bitmap) {
-        chartDrawn_.GetRects(chartRects_);
-        for (const TRect& area : chartRects_)
-            canvas.FillRect(TRect{std::max(area.Left, all.Left), std::max(area.Top, all.Top),
-                                  std::min(area.Right, all.Right), std::min(area.Bottom, all.Bottom)});
-    } else {
-        canvas.FillRect(all);
-    }
-    chartCleared_ = plainFill ? std::optional<TRect>(all) : std::nullopt;
-    clearedColor_ = canvas.Brush.Color;
-    clearedBitmap_ = bitmap;
-    // A new size shows the whole chart again anyway.
-    if (chartShown_.Width() != chartDrawn_.Width() || chartShown_.Height() != chartDrawn_.Height())
-        chartShown_.Resize(chartDrawn_.Width(), chartDrawn_.Height());
-    chartShown_.Unite(chartDrawn_);
-    chartDrawn_.Clear();
-}
-
 // The chart: the time axis, the label (dR)^2(t), the squared displacement
 // from the start against time in red and the mean squared displacement against
 // the lag in green, both on one vertical scale where the chart's height stands
 // for the largest squared displacement from the start plus one. Point i of N
 // lies at column W * i / N + 1. `largest` is the largest squared displacement
 // from the start, at least 1 (UpdateMsd).
+//
+// The axis and the label stay as they were drawn while the chart's size, fill
+// and font stay and nothing else drew on it; then only the pixels the curves
+// leave or reach are written (TSpanPicture), the same pixels as a fresh
+// drawing gives, and only their tiles are shown again.
 void TSearchBrown::DrawChart(uint64_t largest)
 {
-    TCanvas& canvas = ChartImage->Canvas();
+    TBitmap& chart = ChartImage->Picture();
+    TCanvas& canvas = chart.Canvas();
     const int64_t w = ChartImage->width();
     const int64_t h = ChartImage->height();
-    const int32_t bottom = Saturate(h - 1);
-    ClearChart(TRect{0, 0, Saturate(w), Saturate(h)});
-    canvas.Pen.Color = clBlack;
-    canvas.Pen.Width = 1;
-
-    const size_t n = Track.size();
     const uint64_t scale = largest + 1;
-    const TScaleDown scaleDown(uint64_t(h), scale);
-
-    canvas.MoveTo(1, bottom);
-    canvas.LineTo(Saturate(w - 1), bottom);
-
-    canvas.TextOut(5, 10, "(");
-    canvas.Font.Name = "Symbol";
-    canvas.TextOut(10, 10, "D");
-    canvas.Font.Name = "MS Sans Serif";
-    canvas.TextOut(18, 10, "R)");
-    canvas.Font.SetHeight(6);
-    canvas.TextOut(30, 5, "2");
-    canvas.Font.SetSize(8);
-    canvas.TextOut(40, 10, "(t)");
-
+    const size_t n = Track.size();
     const int32_t lastColumn = Saturate(w * int64_t(n - 1) / int64_t(n) + 1);
-    canvas.Pen.Color = kTrackColor;
-    {
-        TColumnPolyline curve(canvas, 1, bottom, lastColumn);
-        TColumns columns(w, n);
-        for (size_t i = 1; i < n; ++i)
-            curve.LineTo(columns.Next(), Saturate(h - 1 - scaleDown(squares_[i])));
+    squareSpans_.Reset(chart.Width(), chart.Height());
+    msdSpans_.Reset(chart.Width(), chart.Height());
+    TraceSquares(squareSpans_, w, h, scale, lastColumn);
+    TraceMsd(msdSpans_, w, h, scale, lastColumn);
+    const std::array<const TColumnSpans*, 2> layers{&squareSpans_, &msdSpans_};
+    const std::array<TColor, 2> colors{kTrackColor, kMsdColor};
+
+    const bool plainFill =
+        canvas.Brush.Style == bsSolid && !canvas.Brush.Color.IsSystem() && canvas.Pen.Style == psSolid;
+    const TChartLook look{w, h, canvas.Brush.Color, canvas.Font};
+    if (plainFill && chartLook_ == look && chartDrawn_.IsEmpty() && chartPicture_.Fits(chart, layers.size()) &&
+        squareSpans_.Exact() && msdSpans_.Exact()) {
+        chartPicture_.Show(chart, layers, colors, chartChanged_);
+        chartChanged_.GetRects(chartRects_);
+        {
+            const THeldChangeNotices held(chart);
+            chart.Changed(chartRects_);
+        }
+        ChartImage->ShowChanged(chartChanged_);
+        chartChanged_.Clear();
+        chartDrawn_.Clear();
+        return;
     }
 
-    canvas.Pen.Color = kMsdColor;
+    {
+        // The curves cross the whole chart: what they changed is shown again
+        // tile by tile, not as boxes around them.
+        const THeldChangeNotices held(chart);
+        const int32_t bottom = Saturate(h - 1);
+        canvas.FillRect(TRect{0, 0, Saturate(w), Saturate(h)});
+        canvas.Pen.Color = clBlack;
+        canvas.Pen.Width = 1;
+        canvas.MoveTo(1, bottom);
+        canvas.LineTo(Saturate(w - 1), bottom);
+
+        canvas.TextOut(5, 10, "(");
+        canvas.Font.Name = "Symbol";
+        canvas.TextOut(10, 10, "D");
+        canvas.Font.Name = "MS Sans Serif";
+        canvas.TextOut(18, 10, "R)");
+        canvas.Font.SetHeight(6);
+        canvas.TextOut(30, 5, "2");
+        canvas.Font.SetSize(8);
+        canvas.TextOut(40, 10, "(t)");
+
+        chartPicture_.TakeBackdrop(chart);
+        canvas.Pen.Color = kTrackColor;
+        TraceSquares(canvas, w, h, scale, lastColumn);
+        canvas.Pen.Color = kMsdColor;
+        TraceMsd(canvas, w, h, scale, lastColumn);
+        chartPicture_.SetShown(layers);
+    }
+    chartLook_ = plainFill ? std::optional<TChartLook>(look) : std::nullopt;
+    chartChanged_.Resize(chart.Width(), chart.Height());
+    ChartImage->ShowChanged(chartDrawn_);
+    chartDrawn_.Clear();
+}
+
+// The red curve: the squared displacement of point i from the start at row
+// floor(H * d / scale) from the bottom.
+template <class Target>
+void TSearchBrown::TraceSquares(Target& target, int64_t w, int64_t h, uint64_t scale, int32_t lastColumn) const
+{
+    const TScaleDown scaleDown(uint64_t(h), scale);
+    TColumnPolyline curve(target, 1, Saturate(h - 1), lastColumn);
+    TColumns columns(w, squares_.size());
+    for (size_t i = 1; i < squares_.size(); ++i)
+        curve.LineTo(columns.Next(), Saturate(h - 1 - scaleDown(squares_[i])));
+}
+
+// The green curve: the mean squared displacement at lag i, at row
+// H * msd / scale from the bottom, rounded half to even.
+template <class Target>
+void TSearchBrown::TraceMsd(Target& target, int64_t w, int64_t h, uint64_t scale, int32_t lastColumn) const
+{
     const double height = double(h);
     const double dScale = double(scale);
-    TColumnPolyline curve(canvas, 1, bottom, lastColumn);
-    TColumns columns(w, n);
-    for (size_t i = 1; i < n; ++i)
+    TColumnPolyline curve(target, 1, Saturate(h - 1), lastColumn);
+    TColumns columns(w, MsdByLag.size());
+    for (size_t i = 1; i < MsdByLag.size(); ++i)
         curve.LineTo(columns.Next(), Saturate(h - 1 - int64_t(RoundHalfEven(height * MsdByLag[i] / dScale))));
 }

@@ -10,6 +10,8 @@
 #include "platform/raster/TTrackRaster.h"
 #include "platform/raster/TCanvas.h"
 #include "platform/raster/TChangedTiles.h"
+#include "platform/raster/TColumnSpans.h"
+#include "platform/raster/TSpanPicture.h"
 
 class TBitmap;
 class TImage;
@@ -71,18 +73,30 @@ private:
     void DrawTrajectory(TBitmap& overlay);
     uint64_t UpdateMsd();
     void DrawChart(uint64_t largest);
+    // The curves' strokes on a TCanvas or a TColumnSpans, for a chart of
+    // w x h pixels whose height stands for `scale`.
+    template <class Target>
+    void TraceSquares(Target& target, int64_t w, int64_t h, uint64_t scale, int32_t lastColumn) const;
+    template <class Target>
+    void TraceMsd(Target& target, int64_t w, int64_t h, uint64_t scale, int32_t lastColumn) const;
 
-    // Fills the chart, or where it stays as it was filled, only the tiles drawn
-    // on since; either way what it fills is in chartShown_ afterwards.
-    void ClearChart(const TRect& all);
+    // What the chart's axis and label were drawn with.
+    struct TChartLook {
+        int64_t Width = 0;
+        int64_t Height = 0;
+        TColor Fill;
+        TFont Font;
+        friend bool operator==(const TChartLook&, const TChartLook&) = default;
+    };
 
     TTrackRaster trackRaster_;  // the trajectory's pixels on the overlay
-    TChangedTiles chartDrawn_;  // tiles drawn on since the chart was last cleared
-    TChangedTiles chartShown_;  // tiles cleared and not yet shown again
-    std::vector<TRect> chartRects_;  // chartDrawn_'s rectangles, memory reused
-    std::optional<TRect> chartCleared_;  // the rectangle last cleared, while its fill stays
-    TColor clearedColor_;
-    TRect clearedBitmap_;  // the chart's bounds then
+    TChangedTiles chartDrawn_;  // tiles of the chart drawn on, by anyone, since the last step
+    TChangedTiles chartChanged_;  // tiles of the pixels a step wrote
+    std::vector<TRect> chartRects_;  // chartChanged_'s rectangles, memory reused
+    TColumnSpans squareSpans_;  // the red curve's pixels
+    TColumnSpans msdSpans_;  // the green curve's pixels
+    TSpanPicture chartPicture_;  // the axis and label, and the curves shown over them
+    std::optional<TChartLook> chartLook_;  // while the axis and label stay as drawn
     std::vector<uint64_t> squares_;  // SqDispFromStart as integers
     TTrackMeasurement measurement_;
     uint64_t lastFrameCount_ = 0;  // the form's FrameCount at the last step
