@@ -377,7 +377,7 @@ void TSearchBrown::DrawChart(uint64_t largest)
         canvas.Font.SetSize(8);
         canvas.TextOut(40, 10, "(t)");
 
-        chartPicture_.TakeBackdrop(chart);
+        chartPicture_.TakeBackdrop(chart, canvas.Brush.Color);
         canvas.Pen.Color = kTrackColor;
         TraceSquares(canvas, w, h, scale, lastColumn);
         canvas.Pen.Color = kMsdColor;

@@ -17,8 +17,9 @@ class TChangedTiles;
 // everything again, with the same pixels as a result.
 class TSpanPicture {
 public:
-    // The bitmap as it is now is the backdrop (copied), with no curve on it.
-    void TakeBackdrop(const TBitmap& bitmap);
+    // The bitmap as it is now is the backdrop, with no curve on it: `fill`
+    // where it holds nothing else (what differs from it is copied).
+    void TakeBackdrop(const TBitmap& bitmap, TColor fill);
     // The curves `layers` have been drawn over the backdrop since.
     void SetShown(std::span<const TColumnSpans* const> layers);
     // Whether the backdrop was taken from a bitmap of this size and `layers`
@@ -32,14 +33,26 @@ public:
     void Show(TBitmap& bitmap, std::span<const TColumnSpans* const> layers, std::span<const TColor> colors,
               TChangedTiles& changed);
 
+    // Curves a picture may have.
+    static constexpr size_t MaxLayers = 4;
+
 private:
-    // The topmost layer holding row y of column x, or -1.
-    static int Cover(std::span<const std::vector<TColumnSpans::TSpan>> layers, size_t x, int32_t y);
-    static int Cover(std::span<const TColumnSpans* const> layers, size_t x, int32_t y);
+    // The backdrop's pixels of one row from Left to Right - 1 that are not
+    // all `fill_`, at Offset in backdrop_.
+    struct TRowExtent {
+        int32_t Left = 0;
+        int32_t Right = 0;
+        size_t Offset = 0;
+    };
+
+    // Writes the backdrop's pixel (x, y) to p.
+    void PutBackdrop(uint8_t* p, int32_t x, int32_t y) const;
 
     int32_t width_ = 0;
     int32_t height_ = 0;
     int32_t stride_ = 0;
+    uint8_t fill_[3] = {};
+    std::vector<TRowExtent> rows_;
     std::vector<uint8_t> backdrop_;
     std::vector<std::vector<TColumnSpans::TSpan>> shown_;  // per layer, per column
 };
