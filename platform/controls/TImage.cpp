@@ -21,11 +21,6 @@ QRect ToQRect(const TRect& r)
 // Larger than any picture: the whole kept image is stale.
 constexpr TRect kEverything{0, 0, INT32_MAX, INT32_MAX};
 
-// Each rectangle of a repaint costs Qt's region arithmetic, a request to the
-// X server and a composition call, about what a few hundred pixels cost: the
-// tiles in gaps of up to this many between changed tiles are shown again too.
-constexpr int32_t kBridgedTiles = 3;
-
 }  // namespace
 
 TImage::TImage(QWidget* parent) : QWidget(parent), clientAlign_(new TClientAlign(this))
@@ -137,7 +132,7 @@ void TImage::PictureChanged()
 
 void TImage::ShowChanged(const TChangedTiles& tiles)
 {
-    tiles.GetRects(changedTiles_, kBridgedTiles);
+    tiles.GetRects(changedTiles_);
     PictureChangedIn(changedTiles_, true);
 }
 

@@ -53,8 +53,7 @@ public:
     // overlay keeps its size, its canvas and its mouse events.
     void SetOverlay(TImage* overlay);
 
-    // Repaints the tiles of the picture that `tiles` marks (and the few
-    // between them where they lie close in a row): the notice of
+    // Repaints the tiles of the picture that `tiles` marks: the notice of
     // drawing made while the picture's OnChange was held back, for a picture
     // that changes along curves crossing it (TChangedTiles).
     void ShowChanged(const TChangedTiles& tiles);

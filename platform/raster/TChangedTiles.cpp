@@ -52,24 +52,10 @@ bool TChangedTiles::IsEmpty() const
     return std::all_of(bits_.begin(), bits_.end(), [](uint64_t w) { return w == 0; });
 }
 
-int32_t TChangedTiles::NextTile(const uint64_t* words, int32_t column, bool marked) const
-{
-    const int32_t columns = words_ * 64;
-    while (column < columns) {
-        const int32_t word = column / 64;
-        const uint64_t bits = (marked ? words[word] : ~words[word]) & (~uint64_t(0) << (column % 64));
-        if (bits != 0)
-            return word * 64 + std::countr_zero(bits);
-        column = (word + 1) * 64;
-    }
-    return columns;
-}
-
-void TChangedTiles::GetRects(std::vector<TRect>& rects, int32_t bridge) const
+void TChangedTiles::GetRects(std::vector<TRect>& rects) const
 {
     rects.clear();
     const size_t rowBytes = size_t(words_) * sizeof(uint64_t);
-    const int32_t columns = words_ * 64;
     size_t bandStart = 0;  // the first rectangle of the band above
     for (int32_t row = 0; row < rows_; ++row) {
         const uint64_t* words = bits_.data() + size_t(row) * size_t(words_);
@@ -81,17 +67,31 @@ void TChangedTiles::GetRects(std::vector<TRect>& rects, int32_t bridge) const
         }
         bandStart = rects.size();
         const int32_t top = row * TileHeight;
-        for (int32_t start = NextTile(words, 0, true); start < columns;) {
-            // The run of marked tiles, joined with the next run while the gap
-            // before it is at most `bridge` tiles.
-            int32_t end = NextTile(words, start, false);
-            int32_t next = NextTile(words, end, true);
-            while (next < columns && next - end <= bridge) {
-                end = NextTile(words, next, false);
-                next = NextTile(words, end, true);
+        int32_t column = 0;
+        const int32_t columns = words_ * 64;
+        while (column < columns) {
+            // The next marked tile, then the next unmarked one after it.
+            const int32_t word = column / 64;
+            const uint64_t marked = words[word] & (~uint64_t(0) << (column % 64));
+            if (marked == 0) {
+                column = (word + 1) * 64;
+                continue;
+            }
+            const int32_t start = word * 64 + std::countr_zero(marked);
+            int32_t end = start;
+            for (;;) {
+                const int32_t w = end / 64;
+                const uint64_t unmarked = ~words[w] & (~uint64_t(0) << (end % 64));
+                if (unmarked != 0) {
+                    end = w * 64 + std::countr_zero(unmarked);
+                    break;
+                }
+                end = (w + 1) * 64;
+                if (end >= columns)
+                    break;
             }
             rects.push_back(TRect{start * TileWidth, top, std::min(end * TileWidth, width_), bottom});
-            start = next;
+            column = end;
         }
     }
 }

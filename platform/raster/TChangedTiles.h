@@ -43,16 +43,10 @@ public:
     // region's rectangles are: tile row after tile row from the top, in each
     // the runs of marked tiles from left to right, never two touching; a tile
     // row marked as the one above it lengthens that row's rectangles instead.
-    // Runs of marked tiles in a row that are at most `bridge` unmarked tiles
-    // apart make one rectangle, which then covers those tiles too (a region's
-    // rectangle costs those who handle it as much as many pixels do).
     // Replaces what `rects` held.
-    void GetRects(std::vector<TRect>& rects, int32_t bridge = 0) const;
+    void GetRects(std::vector<TRect>& rects) const;
 
 private:
-    // The first column from `column` on whose tile in the row `words` is
-    // marked (or unmarked), or the grid's column count.
-    int32_t NextTile(const uint64_t* words, int32_t column, bool marked) const;
     void Mark(int32_t firstColumn, int32_t lastColumn, int32_t firstRow, int32_t lastRow);
 
     int32_t width_ = 0;

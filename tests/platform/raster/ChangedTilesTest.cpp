@@ -82,47 +82,6 @@ TEST(ChangedTiles, TheRectanglesAreTheTouchedTilesBanded)
     }
 }
 
-// With a bridge, a row's runs of marked tiles that are at most that many
-// unmarked tiles apart make one rectangle; wider gaps, and the stretches
-// before the first and after the last run, stay out.
-TEST(ChangedTiles, RunsAFewTilesApartAreBridged)
-{
-    std::mt19937 random(8);
-    const int32_t width = 70 * kTw - 3, height = 5 * kTh;
-    for (const int32_t bridge : {0, 1, 3}) {
-        TChangedTiles tiles;
-        tiles.Resize(width, height);
-        std::vector<std::vector<bool>> marked(5, std::vector<bool>(70, false));
-        std::bernoulli_distribution mark(0.3);
-        for (int32_t row = 0; row < 5; ++row)
-            for (int32_t column = 0; column < 70; ++column)
-                if (mark(random) && row != 2) {  // the middle row marks nothing
-                    marked[size_t(row)][size_t(column)] = true;
-                    tiles.Add(TRect{column * kTw, row * kTh, column * kTw + 1, row * kTh + 1});
-                }
-        std::vector<std::vector<bool>> expected(size_t(height), std::vector<bool>(size_t(width), false));
-        for (int32_t row = 0; row < 5; ++row) {
-            const std::vector<bool>& m = marked[size_t(row)];
-            for (int32_t column = 0; column < 70; ++column) {
-                // Marked, or in a gap of at most `bridge` tiles between marked ones.
-                int32_t left = column, right = column;
-                while (left >= 0 && !m[size_t(left)])
-                    --left;
-                while (right < 70 && !m[size_t(right)])
-                    ++right;
-                const bool covered = m[size_t(column)] || (left >= 0 && right < 70 && right - left - 1 <= bridge);
-                for (int32_t y = row * kTh; covered && y < (row + 1) * kTh; ++y)
-                    for (int32_t x = column * kTw; x < std::min((column + 1) * kTw, width); ++x)
-                        expected[size_t(y)][size_t(x)] = true;
-            }
-        }
-        std::vector<TRect> rects;
-        tiles.GetRects(rects, bridge);
-        ExpectBanded(rects, width, height);
-        EXPECT_EQ(Covered(rects, width, height), expected) << "bridge " << bridge;
-    }
-}
-
 // Rows of tiles marked alike make one band; united grids mark both.
 TEST(ChangedTiles, LikeRowsJoinAndUnitedGridsMarkBoth)
 {
