@@ -13,15 +13,6 @@ namespace {
 
 using TSpan = TColumnSpans::TSpan;
 
-// The rows in one of the spans and not in the other: at most two runs.
-std::array<TSpan, 2> SymmetricDifference(const TSpan& a, const TSpan& b)
-{
-    if (a.IsEmpty() || b.IsEmpty() || a.Bottom < b.Top || b.Bottom < a.Top)
-        return {a, b};
-    return {TSpan{std::min(a.Top, b.Top), std::max(a.Top, b.Top) - 1},
-            TSpan{std::min(a.Bottom, b.Bottom) + 1, std::max(a.Bottom, b.Bottom)}};
-}
-
 }  // namespace
 
 void TSpanPicture::TakeBackdrop(const TBitmap& bitmap, TColor fill)
@@ -91,39 +82,44 @@ void TSpanPicture::Show(TBitmap& bitmap, std::span<const TColumnSpans* const> la
     std::array<Bgr, MaxLayers> pens{};
     std::transform(colors.begin(), colors.begin() + ptrdiff_t(count), pens.begin(), ToBgr);
     const RasterTarget target(bitmap);
+    const ptrdiff_t down = -ptrdiff_t(target.Stride());  // from a row to the one below it
     for (size_t x = 0; x < size_t(width_); ++x) {
         std::array<TSpan, MaxLayers> before, now;
+        std::array<int32_t, 4 * MaxLayers> edges;  // where a span starts or ends
+        size_t edgeCount = 0;
         bool same = true;
         for (size_t l = 0; l < count; ++l) {
             before[l] = shown_[l][x];
             now[l] = layers[l]->Spans()[x];
             same = same && before[l] == now[l];
+            for (const TSpan& span : {before[l], now[l]})
+                if (!span.IsEmpty()) {
+                    edges[edgeCount++] = span.Top;
+                    edges[edgeCount++] = span.Bottom + 1;
+                }
         }
         if (same)
             continue;
-        // Only rows that a layer leaves or enters may change colour.
-        for (size_t l = 0; l < count; ++l) {
-            for (const TSpan& run : SymmetricDifference(before[l], now[l])) {
-                int32_t start = -1;  // the first row of the run of rows written
-                for (int32_t y = run.Top; y <= run.Bottom + 1; ++y) {
-                    const bool inside = y <= run.Bottom;
-                    const int top = inside ? Cover(now.data(), count, y) : 0;
-                    if (inside && Cover(before.data(), count, y) != top) {
-                        uint8_t* p = target.Row(y) + x * 3;
-                        if (top >= 0) {
-                            p[0] = pens[size_t(top)].b;
-                            p[1] = pens[size_t(top)].g;
-                            p[2] = pens[size_t(top)].r;
-                        } else {
-                            PutBackdrop(p, int32_t(x), y);
-                        }
-                        start = start < 0 ? y : start;
-                    } else if (start >= 0) {
-                        changed.Add(TRect{int32_t(x), start, int32_t(x) + 1, y});
-                        start = -1;
-                    }
+        // Between two edges every row has one colour before and one after.
+        std::sort(edges.begin(), edges.begin() + ptrdiff_t(edgeCount));
+        for (size_t e = 0; e + 1 < edgeCount; ++e) {
+            const int32_t top = edges[e], bottom = edges[e + 1];
+            const int colour = Cover(now.data(), count, top);
+            if (top == bottom || Cover(before.data(), count, top) == colour)
+                continue;
+            uint8_t* p = target.Row(top) + x * 3;
+            if (colour >= 0) {
+                const Bgr c = pens[size_t(colour)];
+                for (int32_t y = top; y < bottom; ++y, p += down) {
+                    p[0] = c.b;
+                    p[1] = c.g;
+                    p[2] = c.r;
                 }
+            } else {
+                for (int32_t y = top; y < bottom; ++y, p += down)
+                    PutBackdrop(p, int32_t(x), y);
             }
+            changed.Add(TRect{int32_t(x), top, int32_t(x) + 1, bottom});
         }
     }
     SetShown(layers);
