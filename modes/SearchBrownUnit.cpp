@@ -134,6 +134,7 @@ TSearchBrown::TSearchBrown(TVideoImageForm* Form) : ImageForm(Form), ChartImage(
         ChartImage->SetTransparent(true);
         ChartImage->Picture().SetSize(panel->width(), panel->height());
         ChartImage->Picture().WatchTiles(&chartDrawn_);
+        ChartImage->Picture().WatchTiles(&chartOutside_);
         ChartImage->show();
         // Paint and layout requests pending now run; user input waits for the
         // event loop, so a click on a mode item cannot free or create mode
@@ -142,8 +143,10 @@ TSearchBrown::TSearchBrown(TVideoImageForm* Form) : ImageForm(Form), ChartImage(
         ProcessFrame(nullptr, ImageForm);
     } catch (...) {
         ImageForm->OnFrame = nullptr;
-        if (ChartImage != nullptr)
+        if (ChartImage != nullptr) {
             ChartImage->Picture().UnwatchTiles(&chartDrawn_);
+            ChartImage->Picture().UnwatchTiles(&chartOutside_);
+        }
         delete ChartImage;
         throw;
     }
@@ -153,6 +156,7 @@ TSearchBrown::~TSearchBrown()
 {
     ImageForm->OnFrame = nullptr;
     ChartImage->Picture().UnwatchTiles(&chartDrawn_);
+    ChartImage->Picture().UnwatchTiles(&chartOutside_);
     delete ChartImage;
 }
 
@@ -172,7 +176,23 @@ void TSearchBrown::ProcessFrame(QObject*, TVideoImageForm* Form)
         Track.push_back(p);
         DrawTrajectory(overlay);
     }
-    DrawChart(UpdateMsd());
+    const uint64_t largest = UpdateMsd();
+    TBitmap& chart = ChartImage->Picture();
+    TCanvas& canvas = chart.Canvas();
+    // Nothing else drew on the chart since the last step, and it is drawn with
+    // the same size, fill and font: the axis and label come out as they were.
+    const TChartLook look{ChartImage->width(), ChartImage->height(), chart.Width(),
+                          chart.Height(),      canvas.Brush.Color,   canvas.Font};
+    const bool sameLook = chartOutside_.IsEmpty() && chartLook_ == look;
+    {
+        // The curves cross the whole chart: what they changed is shown again
+        // tile by tile, not as boxes around them.
+        const THeldChangeNotices held(chart);
+        DrawChart(largest);
+    }
+    const bool plainFill = canvas.Brush.Style == bsSolid && !look.Fill.IsSystem() && canvas.Pen.Style == psSolid;
+    chartLook_ = plainFill ? std::optional<TChartLook>(look) : std::nullopt;
+    ShowChart(sameLook);
     Measure(Form, first ? TRect{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX} : work, p);
     Measured();
 }
@@ -312,82 +332,80 @@ uint64_t TSearchBrown::UpdateMsd()
     return largest;
 }
 
+// After a fill every pixel of the chart has the brush colour, and all drawing
+// since marked its tiles in chartDrawn_: while the rectangle and the colour
+// stay, filling those tiles leaves the chart as filling all of it would, at
+// the cost of the curves rather than of the whole chart.
+void TSearchBrown::ClearChart(const TRect& all)
+{
+    TBitmap& chart = ChartImage->Picture();
+    TCanvas& canvas = chart.Canvas();
+    const bool plainFill = canvas.Brush.Style == bsSolid && !canvas.Brush.Color.IsSystem();
+    const TRect bitmap{0, 0, chart.Width(), chart.Height()};
+    partialClear_ =
+        plainFill && chartCleared_ == all && clearedColor_ == canvas.Brush.Color && clearedBitmap_ == bitmap;
+    if (partialClear_) {
+        chartDrawn_.GetRects(chartRects_);
+        for (const TRect& area : chartRects_)
+            canvas.FillRect(TRect{std::max(area.Left, all.Left), std::max(area.Top, all.Top),
+                                  std::min(area.Right, all.Right), std::min(area.Bottom, all.Bottom)});
+    } else {
+        canvas.FillRect(all);
+    }
+    chartCleared_ = plainFill ? std::optional<TRect>(all) : std::nullopt;
+    clearedColor_ = canvas.Brush.Color;
+    clearedBitmap_ = bitmap;
+    // A new size shows the whole chart again anyway.
+    if (chartShown_.Width() != chartDrawn_.Width() || chartShown_.Height() != chartDrawn_.Height())
+        chartShown_.Resize(chartDrawn_.Width(), chartDrawn_.Height());
+    chartShown_.Unite(chartDrawn_);
+    chartDrawn_.Clear();
+}
+
 // The chart: the time axis, the label (dR)^2(t), the squared displacement
 // from the start against time in red and the mean squared displacement against
 // the lag in green, both on one vertical scale where the chart's height stands
 // for the largest squared displacement from the start plus one. Point i of N
 // lies at column W * i / N + 1. `largest` is the largest squared displacement
 // from the start, at least 1 (UpdateMsd).
-//
-// The axis and the label stay as they were drawn while the chart's size, fill
-// and font stay and nothing else drew on it; then only the pixels the curves
-// leave or reach are written (TSpanPicture), the same pixels as a fresh
-// drawing gives, and only their tiles are shown again.
 void TSearchBrown::DrawChart(uint64_t largest)
 {
-    TBitmap& chart = ChartImage->Picture();
-    TCanvas& canvas = chart.Canvas();
+    TCanvas& canvas = ChartImage->Canvas();
     const int64_t w = ChartImage->width();
     const int64_t h = ChartImage->height();
-    const uint64_t scale = largest + 1;
+    const int32_t bottom = Saturate(h - 1);
+    ClearChart(TRect{0, 0, Saturate(w), Saturate(h)});
+    canvas.Pen.Color = clBlack;
+    canvas.Pen.Width = 1;
+
     const size_t n = Track.size();
+    const uint64_t scale = largest + 1;
+
+    canvas.MoveTo(1, bottom);
+    canvas.LineTo(Saturate(w - 1), bottom);
+
+    canvas.TextOut(5, 10, "(");
+    canvas.Font.Name = "Symbol";
+    canvas.TextOut(10, 10, "D");
+    canvas.Font.Name = "MS Sans Serif";
+    canvas.TextOut(18, 10, "R)");
+    canvas.Font.SetHeight(6);
+    canvas.TextOut(30, 5, "2");
+    canvas.Font.SetSize(8);
+    canvas.TextOut(40, 10, "(t)");
+
     const int32_t lastColumn = Saturate(w * int64_t(n - 1) / int64_t(n) + 1);
+    canvas.Pen.Color = kTrackColor;
+    TraceSquares(canvas, w, h, scale, lastColumn);
+    canvas.Pen.Color = kMsdColor;
+    TraceMsd(canvas, w, h, scale, lastColumn);
+
+    // The same strokes, as the rows they paint in each column.
+    const TBitmap& chart = ChartImage->Picture();
     squareSpans_.Reset(chart.Width(), chart.Height());
     msdSpans_.Reset(chart.Width(), chart.Height());
     TraceSquares(squareSpans_, w, h, scale, lastColumn);
     TraceMsd(msdSpans_, w, h, scale, lastColumn);
-    const std::array<const TColumnSpans*, 2> layers{&squareSpans_, &msdSpans_};
-    const std::array<TColor, 2> colors{kTrackColor, kMsdColor};
-
-    const bool plainFill =
-        canvas.Brush.Style == bsSolid && !canvas.Brush.Color.IsSystem() && canvas.Pen.Style == psSolid;
-    const TChartLook look{w, h, canvas.Brush.Color, canvas.Font};
-    if (plainFill && chartLook_ == look && chartDrawn_.IsEmpty() && chartPicture_.Fits(chart, layers.size()) &&
-        squareSpans_.Exact() && msdSpans_.Exact()) {
-        chartPicture_.Show(chart, layers, colors, chartChanged_);
-        chartChanged_.GetRects(chartRects_);
-        {
-            const THeldChangeNotices held(chart);
-            chart.Changed(chartRects_);
-        }
-        ChartImage->ShowChanged(chartChanged_);
-        chartChanged_.Clear();
-        chartDrawn_.Clear();
-        return;
-    }
-
-    {
-        // The curves cross the whole chart: what they changed is shown again
-        // tile by tile, not as boxes around them.
-        const THeldChangeNotices held(chart);
-        const int32_t bottom = Saturate(h - 1);
-        canvas.FillRect(TRect{0, 0, Saturate(w), Saturate(h)});
-        canvas.Pen.Color = clBlack;
-        canvas.Pen.Width = 1;
-        canvas.MoveTo(1, bottom);
-        canvas.LineTo(Saturate(w - 1), bottom);
-
-        canvas.TextOut(5, 10, "(");
-        canvas.Font.Name = "Symbol";
-        canvas.TextOut(10, 10, "D");
-        canvas.Font.Name = "MS Sans Serif";
-        canvas.TextOut(18, 10, "R)");
-        canvas.Font.SetHeight(6);
-        canvas.TextOut(30, 5, "2");
-        canvas.Font.SetSize(8);
-        canvas.TextOut(40, 10, "(t)");
-
-        chartPicture_.TakeBackdrop(chart, canvas.Brush.Color);
-        canvas.Pen.Color = kTrackColor;
-        TraceSquares(canvas, w, h, scale, lastColumn);
-        canvas.Pen.Color = kMsdColor;
-        TraceMsd(canvas, w, h, scale, lastColumn);
-        chartPicture_.SetShown(layers);
-    }
-    chartLook_ = plainFill ? std::optional<TChartLook>(look) : std::nullopt;
-    chartChanged_.Resize(chart.Width(), chart.Height());
-    ChartImage->ShowChanged(chartDrawn_);
-    chartDrawn_.Clear();
 }
 
 // The red curve: the squared displacement of point i from the start at row
@@ -413,4 +431,27 @@ void TSearchBrown::TraceMsd(Target& target, int64_t w, int64_t h, uint64_t scale
     TColumns columns(w, MsdByLag.size());
     for (size_t i = 1; i < MsdByLag.size(); ++i)
         curve.LineTo(columns.Next(), Saturate(h - 1 - int64_t(RoundHalfEven(height * MsdByLag[i] / dScale))));
+}
+
+// Shows again what the step changed. Where the chart was drawn as before
+// (`sameLook`) and it was cleared only where drawn on, everything but the
+// curves came out as it was: only the tiles of pixels whose curve changed are
+// shown again. Otherwise every tile cleared or drawn on is.
+void TSearchBrown::ShowChart(bool sameLook)
+{
+    const std::array<const TColumnSpans*, 2> layers{&squareSpans_, &msdSpans_};
+    const bool exact = squareSpans_.Exact() && msdSpans_.Exact();
+    if (sameLook && partialClear_ && exact && spanChanges_.Fits(squareSpans_.Width(), layers.size()) &&
+        chartChanged_.Width() == chartDrawn_.Width() && chartChanged_.Height() == chartDrawn_.Height()) {
+        spanChanges_.Mark(layers, chartChanged_);
+        ChartImage->ShowChanged(chartChanged_);
+        chartChanged_.Clear();
+    } else {
+        spanChanges_.SetShown(layers);
+        chartChanged_.Resize(chartDrawn_.Width(), chartDrawn_.Height());
+        chartShown_.Unite(chartDrawn_);
+        ChartImage->ShowChanged(chartShown_);
+    }
+    chartShown_.Clear();
+    chartOutside_.Clear();
 }

@@ -11,7 +11,7 @@
 #include "platform/raster/TCanvas.h"
 #include "platform/raster/TChangedTiles.h"
 #include "platform/raster/TColumnSpans.h"
-#include "platform/raster/TSpanPicture.h"
+#include "platform/raster/TSpanChanges.h"
 
 class TBitmap;
 class TImage;
@@ -79,24 +79,35 @@ private:
     void TraceSquares(Target& target, int64_t w, int64_t h, uint64_t scale, int32_t lastColumn) const;
     template <class Target>
     void TraceMsd(Target& target, int64_t w, int64_t h, uint64_t scale, int32_t lastColumn) const;
+    void ShowChart(bool sameLook);
 
-    // What the chart's axis and label were drawn with.
+    // What the chart's axis and label are drawn with.
     struct TChartLook {
-        int64_t Width = 0;
-        int64_t Height = 0;
+        int64_t Width = 0, Height = 0;  // the widget's
+        int32_t BitmapWidth = 0, BitmapHeight = 0;
         TColor Fill;
         TFont Font;
         friend bool operator==(const TChartLook&, const TChartLook&) = default;
     };
 
+    // Fills the chart, or where it stays as it was filled, only the tiles drawn
+    // on since; either way what it fills is in chartShown_ afterwards.
+    void ClearChart(const TRect& all);
+
     TTrackRaster trackRaster_;  // the trajectory's pixels on the overlay
-    TChangedTiles chartDrawn_;  // tiles of the chart drawn on, by anyone, since the last step
-    TChangedTiles chartChanged_;  // tiles of the pixels a step wrote
-    std::vector<TRect> chartRects_;  // chartChanged_'s rectangles, memory reused
-    TColumnSpans squareSpans_;  // the red curve's pixels
-    TColumnSpans msdSpans_;  // the green curve's pixels
-    TSpanPicture chartPicture_;  // the axis and label, and the curves shown over them
-    std::optional<TChartLook> chartLook_;  // while the axis and label stay as drawn
+    TChangedTiles chartDrawn_;  // tiles drawn on since the chart was last cleared
+    TChangedTiles chartShown_;  // tiles cleared and not yet shown again
+    std::vector<TRect> chartRects_;  // chartDrawn_'s rectangles, memory reused
+    std::optional<TRect> chartCleared_;  // the rectangle last cleared, while its fill stays
+    TColor clearedColor_;
+    TRect clearedBitmap_;  // the chart's bounds then
+    bool partialClear_ = false;  // the last clear filled only the tiles drawn on
+    TChangedTiles chartOutside_;  // tiles of the chart drawn on since the last step ended
+    TChangedTiles chartChanged_;  // tiles of the pixels whose curve changed
+    TColumnSpans squareSpans_;  // the rows the red curve paints, per column
+    TColumnSpans msdSpans_;  // the green curve's
+    TSpanChanges spanChanges_;  // the curves shown
+    std::optional<TChartLook> chartLook_;  // the look of the last step, with a plain fill
     std::vector<uint64_t> squares_;  // SqDispFromStart as integers
     TTrackMeasurement measurement_;
     uint64_t lastFrameCount_ = 0;  // the form's FrameCount at the last step

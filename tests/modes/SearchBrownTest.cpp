@@ -387,8 +387,11 @@ TEST_F(Tracking, TheChartDrawnInPartsIsTheChartDrawnAfresh)
             Chart().Brush.Color = TColor(250, 250, 200);
             afresh.ChartImage->Canvas().Brush.Color = TColor(250, 250, 200);
         }
-        if (step == 190)
+        if (step == 190) {
+            // Drawn on and shown before the step.
             Chart().SetPixel(60, 40, kDark);
+            ASSERT_FALSE(shown().isNull());
+        }
         Step();
         afresh.ChartImage->Picture().Changed();
         afresh.ProcessFrame(nullptr, afreshForm.get());
