@@ -28,4 +28,5 @@ public:
 private:
     int32_t width_ = 0;
     std::vector<std::vector<TColumnSpans::TSpan>> shown_;  // per layer, per column
+    std::vector<uint8_t> rowMarks_;  // per tile row, Mark's working memory
 };
