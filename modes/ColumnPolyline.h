@@ -15,13 +15,10 @@
 // run is drawn as strokes to its extremes and then to its last point. The
 // points of the polyline's last column are drawn one by one, as nothing
 // follows them.
-//
-// Target is a TCanvas, or anything with its MoveTo and LineTo (TColumnSpans).
-template <class Target>
 class TColumnPolyline {
 public:
     // Starts at (x, y); lastColumn is the column of the polyline's last point.
-    TColumnPolyline(Target& canvas, int32_t x, int32_t y, int32_t lastColumn)
+    TColumnPolyline(TCanvas& canvas, int32_t x, int32_t y, int32_t lastColumn)
         : canvas_(canvas), lastColumn_(lastColumn), column_(x), low_(y), high_(y), last_(y)
     {
         canvas_.MoveTo(x, y);
@@ -56,7 +53,7 @@ private:
         pending_ = false;
     }
 
-    Target& canvas_;
+    TCanvas& canvas_;
     int32_t lastColumn_;
     int32_t column_;
     int32_t low_, high_, last_;

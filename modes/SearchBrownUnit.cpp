@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <optional>
 #include <cmath>
 #include <cstdint>
 #include <span>
@@ -26,7 +25,6 @@
 #include "platform/controls/TImage.h"
 #include "platform/raster/RoundHalfEven.h"
 #include "platform/raster/TChangeBatch.h"
-#include "platform/raster/TColumnSpans.h"
 #include "video/VideoImageFrm.h"
 
 namespace {
@@ -134,7 +132,6 @@ TSearchBrown::TSearchBrown(TVideoImageForm* Form) : ImageForm(Form), ChartImage(
         ChartImage->SetTransparent(true);
         ChartImage->Picture().SetSize(panel->width(), panel->height());
         ChartImage->Picture().WatchTiles(&chartDrawn_);
-        ChartImage->Picture().WatchTiles(&chartOutside_);
         ChartImage->show();
         // Paint and layout requests pending now run; user input waits for the
         // event loop, so a click on a mode item cannot free or create mode
@@ -143,10 +140,8 @@ TSearchBrown::TSearchBrown(TVideoImageForm* Form) : ImageForm(Form), ChartImage(
         ProcessFrame(nullptr, ImageForm);
     } catch (...) {
         ImageForm->OnFrame = nullptr;
-        if (ChartImage != nullptr) {
+        if (ChartImage != nullptr)
             ChartImage->Picture().UnwatchTiles(&chartDrawn_);
-            ChartImage->Picture().UnwatchTiles(&chartOutside_);
-        }
         delete ChartImage;
         throw;
     }
@@ -156,7 +151,6 @@ TSearchBrown::~TSearchBrown()
 {
     ImageForm->OnFrame = nullptr;
     ChartImage->Picture().UnwatchTiles(&chartDrawn_);
-    ChartImage->Picture().UnwatchTiles(&chartOutside_);
     delete ChartImage;
 }
 
@@ -177,22 +171,15 @@ void TSearchBrown::ProcessFrame(QObject*, TVideoImageForm* Form)
         DrawTrajectory(overlay);
     }
     const uint64_t largest = UpdateMsd();
-    TBitmap& chart = ChartImage->Picture();
-    TCanvas& canvas = chart.Canvas();
-    // Nothing else drew on the chart since the last step, and it is drawn with
-    // the same size, fill and font: the axis and label come out as they were.
-    const TChartLook look{ChartImage->width(), ChartImage->height(), chart.Width(),
-                          chart.Height(),      canvas.Brush.Color,   canvas.Font};
-    const bool sameLook = chartOutside_.IsEmpty() && chartLook_ == look;
     {
         // The curves cross the whole chart: what they changed is shown again
-        // tile by tile, not as boxes around them.
-        const THeldChangeNotices held(chart);
+        // tile by tile, cleared and new, not as boxes around them.
+        const THeldChangeNotices held(ChartImage->Picture());
         DrawChart(largest);
     }
-    const bool plainFill = canvas.Brush.Style == bsSolid && !look.Fill.IsSystem() && canvas.Pen.Style == psSolid;
-    chartLook_ = plainFill ? std::optional<TChartLook>(look) : std::nullopt;
-    ShowChart(sameLook);
+    chartShown_.Unite(chartDrawn_);
+    ChartImage->ShowChanged(chartShown_);
+    chartShown_.Clear();
     Measure(Form, first ? TRect{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX} : work, p);
     Measured();
 }
@@ -342,9 +329,7 @@ void TSearchBrown::ClearChart(const TRect& all)
     TCanvas& canvas = chart.Canvas();
     const bool plainFill = canvas.Brush.Style == bsSolid && !canvas.Brush.Color.IsSystem();
     const TRect bitmap{0, 0, chart.Width(), chart.Height()};
-    partialClear_ =
-        plainFill && chartCleared_ == all && clearedColor_ == canvas.Brush.Color && clearedBitmap_ == bitmap;
-    if (partialClear_) {
+    if (plainFill && chartCleared_ == all && clearedColor_ == canvas.Brush.Color && clearedBitmap_ == bitmap) {
         chartDrawn_.GetRects(chartRects_);
         for (const TRect& area : chartRects_)
             canvas.FillRect(TRect{std::max(area.Left, all.Left), std::max(area.Top, all.Top),
@@ -380,6 +365,7 @@ void TSearchBrown::DrawChart(uint64_t largest)
 
     const size_t n = Track.size();
     const uint64_t scale = largest + 1;
+    const TScaleDown scaleDown(uint64_t(h), scale);
 
     canvas.MoveTo(1, bottom);
     canvas.LineTo(Saturate(w - 1), bottom);
@@ -396,62 +382,18 @@ void TSearchBrown::DrawChart(uint64_t largest)
 
     const int32_t lastColumn = Saturate(w * int64_t(n - 1) / int64_t(n) + 1);
     canvas.Pen.Color = kTrackColor;
-    TraceSquares(canvas, w, h, scale, lastColumn);
+    {
+        TColumnPolyline curve(canvas, 1, bottom, lastColumn);
+        TColumns columns(w, n);
+        for (size_t i = 1; i < n; ++i)
+            curve.LineTo(columns.Next(), Saturate(h - 1 - scaleDown(squares_[i])));
+    }
+
     canvas.Pen.Color = kMsdColor;
-    TraceMsd(canvas, w, h, scale, lastColumn);
-
-    // The same strokes, as the rows they paint in each column.
-    const TBitmap& chart = ChartImage->Picture();
-    squareSpans_.Reset(chart.Width(), chart.Height());
-    msdSpans_.Reset(chart.Width(), chart.Height());
-    TraceSquares(squareSpans_, w, h, scale, lastColumn);
-    TraceMsd(msdSpans_, w, h, scale, lastColumn);
-}
-
-// The red curve: the squared displacement of point i from the start at row
-// floor(H * d / scale) from the bottom.
-template <class Target>
-void TSearchBrown::TraceSquares(Target& target, int64_t w, int64_t h, uint64_t scale, int32_t lastColumn) const
-{
-    const TScaleDown scaleDown(uint64_t(h), scale);
-    TColumnPolyline curve(target, 1, Saturate(h - 1), lastColumn);
-    TColumns columns(w, squares_.size());
-    for (size_t i = 1; i < squares_.size(); ++i)
-        curve.LineTo(columns.Next(), Saturate(h - 1 - scaleDown(squares_[i])));
-}
-
-// The green curve: the mean squared displacement at lag i, at row
-// H * msd / scale from the bottom, rounded half to even.
-template <class Target>
-void TSearchBrown::TraceMsd(Target& target, int64_t w, int64_t h, uint64_t scale, int32_t lastColumn) const
-{
     const double height = double(h);
     const double dScale = double(scale);
-    TColumnPolyline curve(target, 1, Saturate(h - 1), lastColumn);
-    TColumns columns(w, MsdByLag.size());
-    for (size_t i = 1; i < MsdByLag.size(); ++i)
+    TColumnPolyline curve(canvas, 1, bottom, lastColumn);
+    TColumns columns(w, n);
+    for (size_t i = 1; i < n; ++i)
         curve.LineTo(columns.Next(), Saturate(h - 1 - int64_t(RoundHalfEven(height * MsdByLag[i] / dScale))));
-}
-
-// Shows again what the step changed. Where the chart was drawn as before
-// (`sameLook`) and it was cleared only where drawn on, everything but the
-// curves came out as it was: only the tiles of pixels whose curve changed are
-// shown again. Otherwise every tile cleared or drawn on is.
-void TSearchBrown::ShowChart(bool sameLook)
-{
-    const std::array<const TColumnSpans*, 2> layers{&squareSpans_, &msdSpans_};
-    const bool exact = squareSpans_.Exact() && msdSpans_.Exact();
-    if (sameLook && partialClear_ && exact && spanChanges_.Fits(squareSpans_.Width(), layers.size()) &&
-        chartChanged_.Width() == chartDrawn_.Width() && chartChanged_.Height() == chartDrawn_.Height()) {
-        spanChanges_.Mark(layers, chartChanged_);
-        ChartImage->ShowChanged(chartChanged_);
-        chartChanged_.Clear();
-    } else {
-        spanChanges_.SetShown(layers);
-        chartChanged_.Resize(chartDrawn_.Width(), chartDrawn_.Height());
-        chartShown_.Unite(chartDrawn_);
-        ChartImage->ShowChanged(chartShown_);
-    }
-    chartShown_.Clear();
-    chartOutside_.Clear();
 }

@@ -10,8 +10,6 @@
 #include "platform/raster/TTrackRaster.h"
 #include "platform/raster/TCanvas.h"
 #include "platform/raster/TChangedTiles.h"
-#include "platform/raster/TColumnSpans.h"
-#include "platform/raster/TSpanChanges.h"
 
 class TBitmap;
 class TImage;
@@ -73,22 +71,6 @@ private:
     void DrawTrajectory(TBitmap& overlay);
     uint64_t UpdateMsd();
     void DrawChart(uint64_t largest);
-    // The curves' strokes on a TCanvas or a TColumnSpans, for a chart of
-    // w x h pixels whose height stands for `scale`.
-    template <class Target>
-    void TraceSquares(Target& target, int64_t w, int64_t h, uint64_t scale, int32_t lastColumn) const;
-    template <class Target>
-    void TraceMsd(Target& target, int64_t w, int64_t h, uint64_t scale, int32_t lastColumn) const;
-    void ShowChart(bool sameLook);
-
-    // What the chart's axis and label are drawn with.
-    struct TChartLook {
-        int64_t Width = 0, Height = 0;  // the widget's
-        int32_t BitmapWidth = 0, BitmapHeight = 0;
-        TColor Fill;
-        TFont Font;
-        friend bool operator==(const TChartLook&, const TChartLook&) = default;
-    };
 
     // Fills the chart, or where it stays as it was filled, only the tiles drawn
     // on since; either way what it fills is in chartShown_ afterwards.
@@ -101,13 +83,6 @@ private:
     std::optional<TRect> chartCleared_;  // the rectangle last cleared, while its fill stays
     TColor clearedColor_;
     TRect clearedBitmap_;  // the chart's bounds then
-    bool partialClear_ = false;  // the last clear filled only the tiles drawn on
-    TChangedTiles chartOutside_;  // tiles of the chart drawn on since the last step ended
-    TChangedTiles chartChanged_;  // tiles of the pixels whose curve changed
-    TColumnSpans squareSpans_;  // the rows the red curve paints, per column
-    TColumnSpans msdSpans_;  // the green curve's
-    TSpanChanges spanChanges_;  // the curves shown
-    std::optional<TChartLook> chartLook_;  // the look of the last step, with a plain fill
     std::vector<uint64_t> squares_;  // SqDispFromStart as integers
     TTrackMeasurement measurement_;
     uint64_t lastFrameCount_ = 0;  // the form's FrameCount at the last step
