@@ -322,13 +322,13 @@ TEST_F(Tracking, AWipeAfterTheModeLeavesNothingOfItsMarks)
     EXPECT_EQ(Differences(Overlay(), white.Canvas(), 0, 60), "");
 }
 
-// The chart drawn step after step, writing only the pixels the curves leave or
-// reach and showing again only their tiles, is the chart drawn afresh (a
-// second tracker, whose chart is marked changed everywhere before each step,
-// fills it whole): in the bitmap and in what the window shows, through fewer
-// points than columns and more, with rises and falls of the scale, a chart
-// made smaller and larger than its bitmap, a new fill colour, and a pixel
-// drawn on the chart from outside.
+// The chart drawn step after step, clearing and showing again only the tiles
+// drawn on, is the chart drawn afresh (a second tracker, whose chart is marked
+// changed everywhere before each step, fills it whole): in the bitmap and in
+// what the window shows, through fewer points than columns and more, with
+// rises and falls of the scale, a chart made smaller and larger than its
+// bitmap, a new fill colour, and a pixel drawn on the chart from outside and
+// shown before the step.
 TEST_F(Tracking, TheChartDrawnInPartsIsTheChartDrawnAfresh)
 {
     QAction* items[4];
