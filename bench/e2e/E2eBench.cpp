@@ -6,13 +6,19 @@
 // dropped by the program. The frames come from a ring filled before the clock
 // starts, so the figure is the program's own cost.
 //
-//   korvan_e2e [--mode View|SearchBrown] [--seconds N] [--fps N] [--rate N] [--width W --height H]
+//   korvan_e2e [--mode View|SearchBrown] [--seconds N] [--fps N] [--rate N] [--width W --height H] [--walk 1]
 //
 // --fps is the camera's frame rate, --rate the program's preview rate
 // (General/FramesPerSec), 60 by default. The camera captures a frame every 1/fps
 // with up to 3 ms of jitter either way and stamps it with that time; frames wait
 // for the program in four driver buffers, as a streaming camera's do, and
 // whatever the program has not taken when all four are full is lost.
+//
+// With --walk 1 each stored frame gets one black pixel up to 4 pixels either
+// way from the middle of the tracking window, by steps fixed by the count of
+// frames stored, before the mode's step: the tracking mode follows the same
+// walk and draws the same charts in every run, whichever frames the timing
+// drops.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -47,6 +53,7 @@ struct TOptions {
     int rate = 60;
     int width = 1920;
     int height = 1080;
+    bool walk = false;
 };
 
 TOptions ParseOptions(int argc, char** argv)
@@ -67,6 +74,8 @@ TOptions ParseOptions(int argc, char** argv)
             options.width = std::atoi(value);
         else if (name == "--height")
             options.height = std::atoi(value);
+        else if (name == "--walk")
+            options.walk = std::atoi(value) != 0;
         else {
             std::fprintf(stderr, "unknown option %s\n", name.c_str());
             std::exit(2);
@@ -186,8 +195,17 @@ int main(int argc, char* argv[])
 
     int stored = 0;
     const auto hook = VideoImageForm->OnFrame;
+    std::mt19937 walkRandom(13);
+    std::uniform_int_distribution<int> walkStep(-4, 4);
     VideoImageForm->OnFrame = [&](QObject* sender, TVideoImageForm* imageForm) {
         ++stored;
+        if (options.walk) {
+            // A step from the middle of the window the mode searches next.
+            const TRect window = imageForm->SelectionRect;
+            const int x = std::clamp((window.Left + window.Right) / 2 + walkStep(walkRandom), 8, options.width - 9);
+            const int y = std::clamp((window.Top + window.Bottom) / 2 + walkStep(walkRandom), 8, options.height - 9);
+            imageForm->FrameBitmap().Canvas().SetPixel(x, y, TColor(0, 0, 0));
+        }
         if (hook)
             hook(sender, imageForm);
     };
@@ -237,9 +255,9 @@ int main(int argc, char* argv[])
     const double cpu = CpuSeconds() - startCpu;
     const double seconds = double(wall.elapsed()) / 1000.0;
 
-    std::printf("mode %s%s, %dx%d at %d frames per second (preview rate %d) for %.1f s\n", options.mode.c_str(),
+    std::printf("mode %s%s, %dx%d at %d frames per second (preview rate %d) for %.1f s%s\n", options.mode.c_str(),
                 form.ModeObject() != nullptr ? "" : " (no mode object)", options.width, options.height, options.fps,
-                options.rate, seconds);
+                options.rate, seconds, options.walk ? ", fixed walk" : "");
     TFrameLosses losses;
     capGetFrameLosses(VideoImageForm->CaptureWnd, &losses);
     std::printf("frames captured %d, delivered %d, stored %d, painted %d\n", offered, delivered, stored, painted.Count);

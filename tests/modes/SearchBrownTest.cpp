@@ -326,7 +326,9 @@ TEST_F(Tracking, AWipeAfterTheModeLeavesNothingOfItsMarks)
 // drawn on, is the chart drawn afresh (a second tracker, whose chart is marked
 // changed everywhere before each step, fills it whole): in the bitmap and in
 // what the window shows, through fewer points than columns and more, with
-// rises and falls of the scale.
+// rises and falls of the scale, a chart made smaller and larger than its
+// bitmap, a new fill colour, and a pixel drawn on the chart from outside and
+// shown before the step.
 TEST_F(Tracking, TheChartDrawnInPartsIsTheChartDrawnAfresh)
 {
     QAction* items[4];
@@ -352,6 +354,7 @@ TEST_F(Tracking, TheChartDrawnInPartsIsTheChartDrawnAfresh)
     ASSERT_EQ(chart.Width(), afresh.ChartImage->Picture().Width());
     ASSERT_EQ(chart.Height(), afresh.ChartImage->Picture().Height());
 
+    afreshForm->show();  // a hidden panel takes its new size only when shown
     form->show();
     while (form->windowHandle() == nullptr || !form->windowHandle()->isExposed())
         QCoreApplication::processEvents();
@@ -371,13 +374,32 @@ TEST_F(Tracking, TheChartDrawnInPartsIsTheChartDrawnAfresh)
         at = step % 70 == 69 ? TPoint{75, 55}
                              : TPoint{std::clamp(at.x + move(random), 6, 143), std::clamp(at.y + move(random), 6, 103)};
         setFrames(at);
+        if (step == 120 || step == 150) {
+            const QSize panel = step == 120 ? QSize(120, 80) : QSize(170, 130);
+            for (TVideoImageForm* f : {form.get(), afreshForm.get()})
+                f->resize(std::max(f->width(), 160 + panel.width()), std::max(f->height(), panel.height()));
+            form->PanelRight->resize(panel);
+            afreshForm->PanelRight->resize(panel);
+            ASSERT_EQ(mode->ChartImage->size(), panel);
+            ASSERT_EQ(afresh.ChartImage->size(), panel);
+        }
+        if (step == 170) {
+            Chart().Brush.Color = TColor(250, 250, 200);
+            afresh.ChartImage->Canvas().Brush.Color = TColor(250, 250, 200);
+        }
+        if (step == 190) {
+            // Drawn on and shown before the step.
+            Chart().SetPixel(60, 40, kDark);
+            ASSERT_FALSE(shown().isNull());
+        }
         Step();
         afresh.ChartImage->Picture().Changed();
         afresh.ProcessFrame(nullptr, afreshForm.get());
         ASSERT_EQ(mode->Track, afresh.Track) << step;
         const TBitmap& expected = afresh.ChartImage->Picture();
         ASSERT_TRUE(std::equal(chart.Bits(), chart.Bits() + chart.ByteCount(), expected.Bits())) << "step " << step;
-        if (step % 10 == 0 || step > 200) {
+        if (step % 10 == 0 || step > 200 || (step >= 120 && step <= 122) || (step >= 150 && step <= 152) ||
+            (step >= 170 && step <= 172)) {
             const QImage window = shown();
             ASSERT_FALSE(window.isNull());
             ASSERT_EQ(window, mode->ChartImage->grab().toImage().convertToFormat(QImage::Format_RGB32))
